@@ -1,0 +1,18 @@
+# Warnings for every target of the project; -Werror where CI asks for it.
+add_compile_options(-Wall -Wextra -Wshadow -Wnon-virtual-dtor -pedantic)
+if(VEKORA_WERROR)
+    add_compile_options(-Werror)
+endif()
+
+if(VEKORA_SANITIZE)
+    set(_san -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow
+             -fno-omit-frame-pointer)
+    add_compile_options(${_san})
+    add_link_options(${_san})
+endif()
+
+# Layers link what they declare; Qt's include folders come only through
+# target_link_libraries, so a core layer cannot include a Qt header.
+function(vekora_layer name)
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()

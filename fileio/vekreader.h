@@ -1,0 +1,64 @@
+#pragma once
+
+#include "fileio/tokens.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vek {
+
+class TdataList;
+class TSpecimen;
+class TTextFile;
+class Txy;
+
+// What a reader needs from the program around it.
+struct TReadContext {
+    ErrorBoxProc errorBox;                 // reports and goes on reading
+    std::function<void()> processMessages; // once per specimen: keeps windows painting
+};
+
+// Means over the specimens of the file just read.
+struct TReadMeans {
+    double x = 0;
+    double y = 0;
+    double csize = 0;
+    // Why the reading stopped when it returned false (a missing count).
+    std::string stopReason;
+};
+
+// Reads a vek landmark file into data (created by the caller). With check,
+// every specimen must have the same number of landmarks, at least three.
+// Returns false when reading stopped on a missing count; data is then reset
+// when a specimen was being read. Raises EvekException with the message of
+// the error otherwise; data is then reset too.
+bool ReadVekFile(TTextFile& f, TSpecimen*& first, std::unique_ptr<TdataList>& data, bool check,
+                 TReadMeans& means, const TReadContext& ctx);
+
+// Reads the n points of a coordinate array from the next n lines.
+void ReadXYPoints(TTextFile& f, Txy& xy);
+
+// Reads a target or targets file by its extension (with the landmark-count
+// checks) into a new data set.
+void ReadDataFile(const std::filesystem::path& fileName, std::unique_ptr<TdataList>& data, int& nLM, int& nSpec,
+                  TReadMeans& means, const TReadContext& ctx);
+
+// The upper-case extension with its period (".VEK"), empty when there is none.
+std::string UpperExtension(const std::filesystem::path& fileName);
+
+// Opens a file for reading; raises with the system's reason when it cannot.
+class TInputFile {
+public:
+    explicit TInputFile(const std::filesystem::path& fileName);
+    ~TInputFile();
+    TTextFile& text() { return *FText; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> FImpl;
+    TTextFile* FText;
+};
+
+} // namespace vek

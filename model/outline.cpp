@@ -1,0 +1,141 @@
+#include "model/outline.h"
+
+#include "model/exception.h"
+
+namespace vek {
+
+namespace {
+// Grows a storage to hold element i (1-based), at most `max` elements.
+template <typename Vec>
+void growTo(Vec& v, unsigned i)
+{
+    if (v.size() < i)
+        v.resize(i);
+}
+} // namespace
+
+TOutline::TOutline(unsigned max, int x1, int y1, TOutlineKind kind, double xBar, double yBar)
+    : Fmax(max), Fx1(x1), Fy1(y1), FxBar(xBar), FyBar(yBar), FOutlineKind(kind)
+{
+}
+
+std::uint8_t TOutline::geti(unsigned i) const
+{
+    if (i == 0 || i > Fn || i > pChain.size())
+        return 0;
+    return pChain[i - 1];
+}
+
+void TOutline::Puti(unsigned i, std::uint8_t c)
+{
+    if (FOutlineKind != TOutlineKind::OutlineChain || i == 0 || i > Fmax)
+        return; // callers keep i within 1..capacity
+    growTo(pChain, i);
+    pChain[i - 1] = c;
+    if (i > Fn)
+        Fn = i;
+}
+
+double TOutline::getri(unsigned i) const
+{
+    if (i > Fn)
+        return 0;
+    if (FOutlineKind != TOutlineKind::OutlineRadii || i == 0 || i > Fmax)
+        ThrowBounds("TVect.geti", static_cast<long long>(i));
+    return i <= Fradii.size() ? Fradii[i - 1] : 0.0;
+}
+
+void TOutline::putri(unsigned i, double c)
+{
+    if (i > Fn)
+        Fn = i;
+    if (FOutlineKind != TOutlineKind::OutlineRadii || i == 0 || i > Fmax)
+        ThrowBounds("TVect.puti", static_cast<long long>(i));
+    growTo(Fradii, i);
+    Fradii[i - 1] = c;
+}
+
+int TOutline::getPij(unsigned i, unsigned j) const
+{
+    if (FOutlineKind != TOutlineKind::OutlineXY || i == 0 || i > Fmax || j == 0 || j > 2)
+        ThrowBounds("TiXY.get", static_cast<long long>(i), static_cast<long long>(j));
+    return i <= Fpoints.size() ? Fpoints[i - 1][j - 1] : 0;
+}
+
+void TOutline::putPij(unsigned i, unsigned j, int x)
+{
+    if (i > Fn)
+        Fn = i;
+    if (FOutlineKind != TOutlineKind::OutlineXY || i == 0 || i > Fmax || j == 0 || j > 2)
+        ThrowBounds("TiXY.put", static_cast<long long>(i), static_cast<long long>(j));
+    growTo(Fpoints, i);
+    Fpoints[i - 1][j - 1] = x;
+}
+
+int TOutline::getRij(unsigned i, unsigned j) const
+{
+    if (i > Fn)
+        return 0;
+    if (FOutlineKind != TOutlineKind::OutlineRadiiXY || i == 0 || i > Fmax || j == 0 || j > 2)
+        ThrowBounds("TiXY.get", static_cast<long long>(i), static_cast<long long>(j));
+    return i <= Fpoints.size() ? Fpoints[i - 1][j - 1] : 0;
+}
+
+void TOutline::putRij(unsigned i, unsigned j, int x)
+{
+    if (i > Fn)
+        Fn = i;
+    if (FOutlineKind != TOutlineKind::OutlineRadiiXY || i == 0 || i > Fmax || j == 0 || j > 2)
+        ThrowBounds("TiXY.put", static_cast<long long>(i), static_cast<long long>(j));
+    growTo(Fpoints, i);
+    Fpoints[i - 1][j - 1] = x;
+}
+
+void TOutline::CopyTo(std::unique_ptr<TOutline>& other) const
+{
+    if (!other)
+        other = std::make_unique<TOutline>(Fmax, Fx1, Fy1, FOutlineKind, FxBar, FyBar);
+    other->Fclockwise = Fclockwise;
+    switch (FOutlineKind) {
+    case TOutlineKind::OutlineChain:
+        for (unsigned i = 1; i <= Fn; ++i)
+            other->Puti(i, geti(i));
+        break;
+    case TOutlineKind::OutlineRadii:
+        for (unsigned i = 1; i <= Fn; ++i)
+            other->putri(i, getri(i));
+        break;
+    case TOutlineKind::OutlineRadiiXY:
+        for (unsigned i = 1; i <= Fn; ++i)
+            for (unsigned j = 1; j <= 2; ++j)
+                other->putRij(i, j, getRij(i, j));
+        break;
+    case TOutlineKind::OutlineXY:
+        for (unsigned i = 1; i <= Fn; ++i)
+            for (unsigned j = 1; j <= 2; ++j)
+                other->putPij(i, j, getPij(i, j));
+        break;
+    }
+    other->Fn = Fn;
+    other->FhObj = FhObj;
+}
+
+TOutline& TOutlineList::Add(std::unique_ptr<TOutline> outline)
+{
+    FItems.push_back(std::move(outline));
+    return *FItems.back();
+}
+
+void TOutlineList::CopyTo(std::unique_ptr<TOutlineList>& other) const
+{
+    if (!other)
+        other = std::make_unique<TOutlineList>();
+    other->Clear();
+    for (const auto& outline : FItems) {
+        std::unique_ptr<TOutline> copy;
+        outline->CopyTo(copy);
+        other->Add(std::move(copy));
+    }
+}
+
+} // namespace vek
