@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vek {
+
+// A file dialog as the workspace asks for it; the window layer shows a real
+// one, the command-line front end and the tests answer it with a path.
+struct TFileDialogRequest {
+    std::string title;
+    // Pairs of caption and patterns, e.g. {"VEK files (*.VEK)", "*.VEK"}.
+    std::vector<std::pair<std::string, std::string>> filters;
+    std::string initialDir;
+    bool mustExist = true;
+};
+
+// Everything the workspace's actions need from the user and the screen.
+// The window layer implements it with message boxes and dialogs; the
+// command-line front end and the tests answer without a modal box.
+class TUserInterface {
+public:
+    virtual ~TUserInterface() = default;
+
+    // An error that does not stop the operation (error beep and an OK box).
+    virtual void ErrorMessage(const std::string& text) = 0;
+    // A warning with Yes and No; true for Yes.
+    virtual bool WarningYesNo(const std::string& text) = 0;
+    // A chosen file, or nothing when the dialog was cancelled.
+    virtual std::optional<std::string> OpenFileDialog(const TFileDialogRequest& request) = 0;
+
+    // Lets pending window messages run so that windows keep painting.
+    virtual void ProcessMessages() {}
+    virtual void SetBusyCursor() {}
+    virtual void RestoreCursor() {}
+    // The main window's gauge: shown with 0..100 while long work runs.
+    virtual void ShowProgress(bool /*visible*/) {}
+    virtual void SetProgress(int /*percent*/) {}
+};
+
+// Answers from a script: the next file of a queue for each file dialog,
+// a fixed answer to every question; messages are kept and passed on.
+class TScriptedUserInterface : public TUserInterface {
+public:
+    void ErrorMessage(const std::string& text) override;
+    bool WarningYesNo(const std::string& text) override;
+    std::optional<std::string> OpenFileDialog(const TFileDialogRequest& request) override;
+
+    std::vector<std::string> files;     // answers to the file dialogs, in order
+    std::vector<bool> answers;          // answers to the questions, in order; then `defaultAnswer`
+    bool defaultAnswer = true;
+    std::vector<std::string> errors;    // every error shown
+    std::vector<std::string> questions; // every question asked
+    std::vector<TFileDialogRequest> dialogs;
+    // Called for each error as it is shown (the command-line front end prints it).
+    void (*onError)(const std::string&) = nullptr;
+};
+
+} // namespace vek

@@ -1,0 +1,12 @@
+#include "app/workspace.h"
+
+#include "app/inifile.h"
+#include "app/options.h"
+#include "model/specimen.h"
+
+namespace vek {
+
+TWorkspace::TWorkspace() = default;
+TWorkspace::~TWorkspace() = default;
+
+} // namespace vek

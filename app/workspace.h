@@ -1,0 +1,94 @@
+#pragma once
+
+#include "model/coords.h"
+
+#include <bitset>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace vek {
+
+class TdataList;
+class TIniFile;
+class TOptions;
+class TSpecimen;
+
+// The bounding box of the reference configuration, in this order.
+struct TRefBounds {
+    double XMin = 0;
+    double YMax = 0;
+    double XMax = 0;
+    double YMin = 0;
+};
+
+// The state the main window, the compute actions and the plot windows
+// share. Owned objects are freed when replaced or cleared.
+struct TWorkspace {
+    TWorkspace();
+    ~TWorkspace();
+    TWorkspace(const TWorkspace&) = delete;
+    TWorkspace& operator=(const TWorkspace&) = delete;
+
+    int Mode = 0; // 0 Consensus, 1 Target, 2 Targets: the page shown
+
+    std::unique_ptr<TdataList> Data;
+    int nLM = 0;
+    int nSpec = 0;
+    std::string DataFileName;
+    std::string DataDir; // with trailing separator
+    std::string LastDir;
+    std::string TargetFileName;
+    std::string EstimatesFileName;
+
+    std::unique_ptr<TSpecimen> RefConfig;
+    std::unique_ptr<TdataList> AlignedData;
+    std::unique_ptr<TdataList> EstimatedConfigsData;
+
+    double MeanCentroidX = 0;
+    double MeanCentroidY = 0;
+    double MeanCsize = 0;
+    double AveImageWidth = 0;
+    double AveImageHeight = 0;
+
+    int DeltaX = 0;
+    int DeltaY = 0;
+    double SizeFactor = 1;
+    TRefBounds RefBounds;
+
+    int OutWidth = 0;
+    int OutHeight = 0;
+    int CurrentImage = 1;
+
+    std::bitset<256> SelectedLM; // landmark numbers 1..255
+    int nSelectedLM = 0;
+
+    bool AlignedSaved = true;
+    bool UnwarpedSaved = true;
+    bool EstimatesSaved = true;
+
+    std::string ImageBaseName;
+    std::string ImageType;
+
+    double ReadMeanX = 0;
+    double ReadMeanY = 0;
+    double ReadMeanCsize = 0;
+
+    // The report's line sink: one call per line, "@H" + text for a heading,
+    // " " for a blank line. Bound to the report window when there is one.
+    AddProc ReportProc;
+
+    std::unique_ptr<TIniFile> SettingsFile;
+    std::string SettingsFileName;
+    std::string StyleName;
+    bool UseExeDir = false;
+
+    std::unique_ptr<TOptions> SpecimenPlotOptions;
+    std::unique_ptr<TOptions> ConsensusPlotOptions;
+    std::unique_ptr<TOptions> UnwarpPlotOptions;
+    std::unique_ptr<TOptions> AveragePlotOptions;
+    std::unique_ptr<TOptions> EstimConfigsPlotOptions;
+    std::unique_ptr<TOptions> EstimImagePlotOptions;
+};
+
+} // namespace vek

@@ -1,0 +1,10 @@
+#include "cli/clirun.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vekora-cli"));
+    return vek::RunCli(argc, argv);
+}
