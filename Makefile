@@ -1,0 +1,41 @@
+# Quick start: `make demo` and `make test`. Both install what is missing
+# (scripts/setup) and build first.
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-bench
+JOBS       ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all setup build test test-asan demo bench clean
+
+all: build
+
+setup:
+	@bash scripts/setup
+
+build: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEKORA_WERROR=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Every test, then the core tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	$(MAKE) test-asan
+
+test-asan: setup
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVEKORA_WERROR=ON -DVEKORA_SANITIZE=ON -DVEKORA_CORE_ONLY=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	$(BUILD)/cli/vekora-cli info examples/study.vek
+
+bench: setup
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVEKORA_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vekora_bench
+	$(BENCH_BUILD)/bench/vekora_bench
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

@@ -1,0 +1,40 @@
+#include "app/vekoracore.h"
+#include "app/window/mainwindow.h"
+#include "app/window/widgetui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStyleFactory>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vekora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vekora"));
+    // The program's own look unless the settings name another style.
+    if (QStyleFactory::keys().contains(QStringLiteral("Fusion")))
+        QApplication::setStyle(QStringLiteral("Fusion"));
+
+    const QStringList args = QApplication::arguments();
+    const bool useExeDir = args.size() > 1 && args.at(1).toUpper() == QStringLiteral("-E");
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const std::string folder =
+        vek::SettingsFolder(useExeDir, QApplication::applicationDirPath().toStdString(),
+                            (documents.isEmpty() ? QDir::homePath() : documents).toStdString());
+
+    vek::TWidgetUserInterface ui;
+    vek::TVekoraF window(ui);
+    ui.setGauge(window.gauge());
+    vek::TStartup startup;
+    startup.settingsFile = folder + "/Vekora.ini";
+    window.FormCreate(startup);
+    if (!window.core().ws.StyleName.empty() && QStyleFactory::keys().contains(QString::fromStdString(window.core().ws.StyleName), Qt::CaseInsensitive))
+        QApplication::setStyle(QString::fromStdString(window.core().ws.StyleName));
+    window.show();
+    // Centred on the screen, as a small dialog-like window.
+    if (const QScreen* screen = window.screen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    return QApplication::exec();
+}

@@ -1,0 +1,297 @@
+#include "app/window/mainwindow.h"
+
+#include "app/window/widgetui.h"
+#include "model/numfmt.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace vek {
+
+TVekoraF::TVekoraF(TUserInterface& ui, QWidget* parent) : QMainWindow(parent), FCore(ui)
+{
+    setObjectName(QStringLiteral("VekoraF"));
+    buildActions();
+    buildPages();
+    buildMenu();
+    FCore.onStateChanged = [this] { updateActions(); };
+    FCore.onCloseWindows = [this](unsigned windows) { closeWindows(windows); };
+    // A small dialog-like window of fixed size.
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    updateActions();
+}
+
+TVekoraF::~TVekoraF() = default;
+
+void TVekoraF::FormCreate(const TStartup& startup)
+{
+    FCore.FormCreate(startup);
+    updateActions();
+}
+
+void TVekoraF::buildActions()
+{
+    for (int i = 0; i < kActionCount; ++i) {
+        auto* a = new QAction(QString::fromLatin1(ActionCaptions[static_cast<std::size_t>(i)]), this);
+        a->setEnabled(false);
+        FActions[static_cast<std::size_t>(i)] = a;
+    }
+    connect(action(TAction::OpenData), &QAction::triggered, this, &TVekoraF::OpenButtonClick);
+}
+
+QPushButton* TVekoraF::makeButton(const char* objectName, TAction a, const QString& caption)
+{
+    auto* b = new QPushButton(caption.isEmpty() ? action(a)->text() : caption);
+    b->setObjectName(QLatin1String(objectName));
+    b->setMinimumWidth(120);
+    FButtons.emplace_back(b, a);
+    connect(b, &QPushButton::clicked, action(a), [this, a] {
+        // A button runs its action's handler; the action itself may be
+        // disabled while the button is not (the buttons set apart).
+        if (a == TAction::OpenData)
+            OpenButtonClick();
+    });
+    return b;
+}
+
+QPushButton* TVekoraF::button(const QString& objectName) const
+{
+    for (const auto& [b, a] : FButtons)
+        if (b->objectName() == objectName)
+            return b;
+    return nullptr;
+}
+
+void TVekoraF::buildPages()
+{
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    FPages = new QTabWidget(central);
+    column->addWidget(FPages);
+
+    auto makeLabel = [this](TLabel l, const char* objectName, const char* text) {
+        auto* lab = new QLabel(QString::fromLatin1(text));
+        lab->setObjectName(QLatin1String(objectName));
+        lab->setMinimumWidth(200);
+        FLabels[static_cast<std::size_t>(l)] = lab;
+        return lab;
+    };
+    auto group = [](const char* title) {
+        auto* g = new QGroupBox(QString::fromLatin1(title));
+        auto* grid = new QGridLayout(g);
+        if (qstrcmp(title, "Inout") == 0)
+            grid->setColumnStretch(1, 1); // the file name labels take the room
+        return std::pair<QGroupBox*, QGridLayout*>(g, grid);
+    };
+    auto page = [this](const char* caption, std::initializer_list<QGroupBox*> groups) {
+        auto* w = new QWidget;
+        auto* v = new QVBoxLayout(w);
+        for (QGroupBox* g : groups)
+            v->addWidget(g);
+        v->addStretch();
+        FPages->addTab(w, QString::fromLatin1(caption));
+    };
+    auto control = [this](TControl c, QPushButton* b) {
+        FControls[static_cast<std::size_t>(c)] = b;
+        return b;
+    };
+
+    { // Consensus
+        auto [inout, g1] = group("Inout");
+        g1->addWidget(makeButton("OpenButton", TAction::OpenData), 0, 0);
+        g1->addWidget(makeLabel(TLabel::Data_lab, "Data_lab", "<-select data"), 0, 1);
+        auto [compute, g2] = group("Compute");
+        g2->addWidget(makeButton("GPAConsensusBtn", TAction::GPA), 0, 0);
+        g2->addWidget(control(TControl::UnwarpConsensusBtn, makeButton("UnwarpConsensusBtn", TAction::UnwarpImages)), 0, 1);
+        g2->addWidget(control(TControl::AverageImagesConsensusBtn,
+                              makeButton("AverageImagesConsensusBtn", TAction::AverageImages)),
+                      0, 2);
+        auto [display, g3] = group("Display");
+        g3->addWidget(makeButton("PlotDataConsensusBtn", TAction::PlotData), 0, 0);
+        g3->addWidget(makeButton("PlotConsenBtn", TAction::PlotConsensus), 0, 1);
+        g3->addWidget(makeButton("PlotUnwarpedConsensusBtn", TAction::PlotUnwarpedImages), 1, 0);
+        g3->addWidget(makeButton("PlotAverageConsensusBtn", TAction::PlotAverageImage), 1, 1);
+        page("Consensus", {inout, compute, display});
+    }
+    { // Target
+        auto [inout, g1] = group("Inout");
+        g1->addWidget(makeButton("OpenButton_ref", TAction::OpenData), 0, 0);
+        g1->addWidget(makeLabel(TLabel::data_lab_ref, "data_lab_ref", "<-select data"), 0, 1);
+        g1->addWidget(makeButton("OpenTargetBtn", TAction::OpenTarget), 1, 0);
+        g1->addWidget(makeLabel(TLabel::target_lab, "target_lab", "<- select target"), 1, 1);
+        auto [compute, g2] = group("Compute");
+        g2->addWidget(control(TControl::ProcrustesFitRefBtn, makeButton("ProcrustesFitRefBtn", TAction::ProcrustesFitTarget)),
+                      0, 0);
+        g2->addWidget(control(TControl::UnwarpImagesRefBtn, makeButton("UnwarpImagesRefBtn", TAction::UnwarpImages)), 0, 1);
+        g2->addWidget(control(TControl::AverageImagesRefBtn, makeButton("AverageImagesRefBtn", TAction::AverageImages)),
+                      0, 2);
+        auto [display, g3] = group("Display");
+        g3->addWidget(makeButton("PlotDataRefBtn", TAction::PlotData), 0, 0);
+        g3->addWidget(makeButton("PlotConsensusRefBtn", TAction::PlotTarget), 0, 1);
+        g3->addWidget(makeButton("PlotUnwarpedRefBtn", TAction::PlotUnwarpedImages), 1, 0);
+        g3->addWidget(makeButton("PlotAverageRefBtn", TAction::PlotAverageImage), 1, 1);
+        page("Target", {inout, compute, display});
+    }
+    { // Targets
+        auto [inout, g1] = group("Inout");
+        g1->addWidget(makeButton("OpenDataEstimatesBtn", TAction::OpenData), 0, 0);
+        g1->addWidget(makeLabel(TLabel::data_lab_estimates, "data_lab_estimates", "<-select data"), 0, 1);
+        g1->addWidget(makeButton("OpenEstimatesBtn", TAction::OpenEstimates, QStringLiteral("Targets ...")), 1, 0);
+        g1->addWidget(makeLabel(TLabel::estimates_lab, "estimates_lab", "<-select multiple targets"), 1, 1);
+        auto [compute, g2] = group("Compute");
+        g2->addWidget(control(TControl::EstimateImagesBtn,
+                              makeButton("EstimateImagesBtn", TAction::EstimateImages, QStringLiteral("Estimate targets"))),
+                      0, 0);
+        auto [display, g3] = group("Display");
+        g3->addWidget(makeButton("PlotDataEstimatesBtn", TAction::PlotData), 0, 0);
+        g3->addWidget(makeButton("PlotTargetsEstimatesBtn", TAction::PlotEstimatedConfigs), 0, 1);
+        g3->addWidget(makeButton("PlotEstimatesBtn", TAction::PlotEstimatedImages), 1, 0);
+        page("Targets", {inout, compute, display});
+    }
+    connect(FPages, &QTabWidget::currentChanged, this, &TVekoraF::PageControlChange);
+
+    auto* bottom = new QHBoxLayout;
+    FGauge = new QProgressBar(central);
+    FGauge->setObjectName(QStringLiteral("Gauge"));
+    FGauge->setRange(0, 100);
+    FGauge->setTextVisible(false);
+    FGauge->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: #1fa81f; }"));
+    FGauge->setVisible(false);
+    bottom->addWidget(FGauge, 1);
+    auto* close = new QPushButton(QStringLiteral("Close"), central);
+    close->setObjectName(QStringLiteral("CloseButton"));
+    close->setToolTip(QStringLiteral("Exit this program"));
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    bottom->addStretch();
+    bottom->addWidget(close);
+    column->addLayout(bottom);
+    setCentralWidget(central);
+}
+
+void TVekoraF::buildMenu()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(action(TAction::OpenData));
+    file->addSeparator();
+    QAction* exit = file->addAction(QStringLiteral("E&xit"));
+    exit->setStatusTip(QStringLiteral("Quit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* actions = menuBar()->addMenu(QStringLiteral("&Actions"));
+    auto sub = [this](QMenu* parent, const char* title, TMenu m, std::initializer_list<TAction> list) {
+        QMenu* s = parent->addMenu(QString::fromLatin1(title));
+        for (TAction a : list)
+            s->addAction(action(a));
+        if (m != TMenu::ImageAdjustments)
+            FMenus[static_cast<std::size_t>(m)] = s;
+        return s;
+    };
+    sub(actions, "Consensus", TMenu::ActionsConsensus, {TAction::GPA, TAction::UnwarpImages, TAction::AverageImages});
+    sub(actions, "Target", TMenu::ActionsTarget,
+        {TAction::ProcrustesFitTarget, TAction::UnwarpImages, TAction::AverageImages});
+    sub(actions, "Targets", TMenu::ActionsTargets, {TAction::EstimateImages});
+    actions->addSeparator();
+    QMenu* plot = actions->addMenu(QStringLiteral("Plot"));
+    plot->addAction(action(TAction::PlotData));
+    sub(plot, "Consensus mode", TMenu::PlotConsensusMode,
+        {TAction::PlotConsensus, TAction::PlotUnwarpedImages, TAction::PlotAverageImage});
+    sub(plot, "Target mode", TMenu::PlotTargetMode,
+        {TAction::PlotTarget, TAction::PlotUnwarpedImages, TAction::PlotAverageImage});
+    sub(plot, "Targets mode", TMenu::PlotTargetsMode, {TAction::PlotEstimatedConfigs, TAction::PlotEstimatedImages});
+
+    QMenu* options = menuBar()->addMenu(QStringLiteral("Options"));
+    QMenu* decimal = options->addMenu(QStringLiteral("Decimal character"));
+    auto* decimalGroup = new QActionGroup(this);
+    FDecimalPeriod = decimal->addAction(QStringLiteral("."));
+    FDecimalPeriod->setStatusTip(QStringLiteral("Use ."));
+    FDecimalComma = decimal->addAction(QStringLiteral(","));
+    FDecimalComma->setStatusTip(QStringLiteral("Use ,"));
+    for (QAction* a : {FDecimalPeriod, FDecimalComma}) {
+        a->setCheckable(true);
+        decimalGroup->addAction(a);
+    }
+    connect(FDecimalPeriod, &QAction::triggered, this, [this] { FCore.DecimalMenuPeriodClick(); });
+    connect(FDecimalComma, &QAction::triggered, this, [this] { FCore.DecimalMenuCommaClick(); });
+
+    QMenu* modes = options->addMenu(QStringLiteral("Modes"));
+    auto* modeGroup = new QActionGroup(this);
+    const char* const modeCaptions[] = {"Unwarp to consensus", "Unwarp to target", "Uwarp to targets"};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = modes->addAction(QString::fromLatin1(modeCaptions[i]));
+        a->setCheckable(true);
+        modeGroup->addAction(a);
+        FModes[static_cast<std::size_t>(i)] = a;
+        connect(a, &QAction::triggered, this, [this, i] { ModeChangeMenu(i); });
+    }
+    FImageAdjustments = options->addAction(QStringLiteral("Image adjustments ..."));
+    QAction* style = options->addAction(QStringLiteral("Windows style ..."));
+    style->setEnabled(false);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* contents = help->addAction(QStringLiteral("Contents"));
+    contents->setEnabled(false);
+    help->addSeparator();
+    QAction* about = help->addAction(QStringLiteral("About..."));
+    about->setEnabled(false);
+}
+
+void TVekoraF::updateActions()
+{
+    const TViewState& v = FCore.view;
+    const bool idle = !FCore.busy();
+    setWindowTitle(ToQString(v.caption));
+    for (int i = 0; i < kActionCount; ++i)
+        FActions[static_cast<std::size_t>(i)]->setEnabled(idle && v.actionEnabled(static_cast<TAction>(i)));
+    for (const auto& [b, a] : FButtons)
+        b->setEnabled(idle && v.actionEnabled(a));
+    for (int c = 0; c < kControlCount; ++c)
+        if (QPushButton* b = FControls[static_cast<std::size_t>(c)])
+            b->setEnabled(idle && v.controlEnabled(static_cast<TControl>(c)));
+    for (int l = 0; l < kLabelCount; ++l)
+        FLabels[static_cast<std::size_t>(l)]->setText(ToQString(v.label(static_cast<TLabel>(l))));
+    for (int m = 0; m < kMenuCount; ++m)
+        if (QMenu* menu = FMenus[static_cast<std::size_t>(m)])
+            menu->setEnabled(idle && v.menuEnabled(static_cast<TMenu>(m)));
+    FImageAdjustments->setEnabled(idle && v.menuEnabled(TMenu::ImageAdjustments));
+    (DecimalSeparator() == ',' ? FDecimalComma : FDecimalPeriod)->setChecked(true);
+    FModes[static_cast<std::size_t>(v.modesMenu)]->setChecked(true);
+    if (FPages->currentIndex() != FCore.ws.Mode) {
+        const QSignalBlocker block(FPages);
+        FPages->setCurrentIndex(FCore.ws.Mode);
+    }
+}
+
+void TVekoraF::OpenButtonClick() { FCore.OpenButtonClick(); }
+
+void TVekoraF::PageControlChange(int page) { FCore.PageControlChange(page); }
+
+void TVekoraF::ModeChangeMenu(int item) { FCore.ModeChangeMenu(item); }
+
+void TVekoraF::closeWindows(unsigned windows)
+{
+    (void)windows; // the plot windows come with their own module
+}
+
+void TVekoraF::closeEvent(QCloseEvent* event)
+{
+    if (FClosing || !FCore.FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FClosing = true;
+    FCore.FormClose();
+    event->accept();
+}
+
+} // namespace vek

@@ -1,0 +1,85 @@
+#include "app/window/widgetui.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QStringDecoder>
+
+namespace vek {
+
+QString ToQString(const std::string& s)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(QByteArrayView(s.data(), static_cast<qsizetype>(s.size())));
+    if (utf8.hasError())
+        return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+    return text;
+}
+
+std::string FromQString(const QString& s) { return s.toStdString(); }
+
+QString DialogFilter(const TFileDialogRequest& request)
+{
+    QStringList filters;
+    for (const auto& [caption, patterns] : request.filters) {
+        QStringList all;
+        for (const QString& p : ToQString(patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            all << p.toUpper();
+            if (p.toLower() != p.toUpper())
+                all << p.toLower();
+        }
+        QString c = ToQString(caption);
+        const auto paren = c.indexOf(QLatin1Char('('));
+        if (paren >= 0)
+            c = c.left(paren).trimmed();
+        filters << c + QStringLiteral(" (") + all.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+void TWidgetUserInterface::ErrorMessage(const std::string& text)
+{
+    QApplication::beep();
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), ToQString(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+bool TWidgetUserInterface::WarningYesNo(const std::string& text)
+{
+    QApplication::beep();
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), ToQString(text),
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<std::string> TWidgetUserInterface::OpenFileDialog(const TFileDialogRequest& request)
+{
+    const QString fn = QFileDialog::getOpenFileName(QApplication::activeWindow(), ToQString(request.title),
+                                                    ToQString(request.initialDir), DialogFilter(request));
+    if (fn.isEmpty())
+        return std::nullopt;
+    return FromQString(fn);
+}
+
+void TWidgetUserInterface::ProcessMessages() { QCoreApplication::processEvents(); }
+
+// The override cursor of the application is itself a stack: calls nest.
+void TWidgetUserInterface::SetBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void TWidgetUserInterface::RestoreCursor() { QApplication::restoreOverrideCursor(); }
+
+void TWidgetUserInterface::ShowProgress(bool visible)
+{
+    if (FGauge)
+        FGauge->setVisible(visible);
+}
+
+void TWidgetUserInterface::SetProgress(int percent)
+{
+    if (FGauge)
+        FGauge->setValue(percent < 0 ? 0 : percent > 100 ? 100 : percent);
+}
+
+} // namespace vek

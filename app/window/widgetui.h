@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/userinterface.h"
+
+#include <QPointer>
+#include <QProgressBar>
+
+class QProgressBar;
+
+namespace vek {
+
+// The user interface of the program's windows: message boxes with the error
+// beep, the system's file dialogs, the main window's gauge and the busy cursor.
+class TWidgetUserInterface : public TUserInterface {
+public:
+    void ErrorMessage(const std::string& text) override;
+    bool WarningYesNo(const std::string& text) override;
+    std::optional<std::string> OpenFileDialog(const TFileDialogRequest& request) override;
+    void ProcessMessages() override;
+    void SetBusyCursor() override;
+    void RestoreCursor() override;
+    void ShowProgress(bool visible) override;
+    void SetProgress(int percent) override;
+
+    void setGauge(QProgressBar* gauge) { FGauge = gauge; }
+
+private:
+    QPointer<QProgressBar> FGauge;
+};
+
+// Text of the core (bytes of the files, usually UTF-8) for the screen; bytes
+// that are not UTF-8 are taken as Latin-1.
+QString ToQString(const std::string& s);
+std::string FromQString(const QString& s);
+// Qt's filter text for a request's filters, with both letter cases of each
+// pattern, since file names on this system are case-sensitive.
+QString DialogFilter(const TFileDialogRequest& request);
+
+} // namespace vek
