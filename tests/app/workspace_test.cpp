@@ -1,0 +1,277 @@
+#include "app/options.h"
+#include "apptestutil.h"
+#include "model/specimen.h"
+
+#include <gtest/gtest.h>
+
+using namespace vek;
+
+namespace {
+bool enabled(const TAppFixture& f, TAction a) { return f.core->view.actionEnabled(a); }
+} // namespace
+
+TEST(Startup, WritesProgEntriesAndSetsTheStartState)
+{
+    TAppFixture f;
+    f.start();
+    const TIniFile ini(f.settingsPath());
+    EXPECT_EQ(ini.ReadString("Prog", "ProgName", ""), "Vekora");
+    EXPECT_EQ(ini.ReadString("Prog", "ProgVersion", ""), "2.06");
+    EXPECT_EQ(ini.ReadString("Prog", "CopyYear", ""), "2021");
+    EXPECT_EQ(ini.ReadString("Prog", "Bits", ""), "64 bits");
+    EXPECT_EQ(f.core->view.caption, "Vekora ver. 2.06");
+    for (int a = 0; a < kActionCount; ++a)
+        EXPECT_EQ(enabled(f, static_cast<TAction>(a)), a == 0) << ActionCaptions[static_cast<std::size_t>(a)];
+    EXPECT_FALSE(f.core->view.controlEnabled(TControl::EstimateImagesBtn));
+    EXPECT_TRUE(f.core->view.menuEnabled(TMenu::ImageAdjustments));
+    EXPECT_EQ(f.core->ws.Mode, 0);
+    EXPECT_DOUBLE_EQ(f.core->ws.SizeFactor, 1);
+    EXPECT_TRUE(f.core->ws.AlignedSaved && f.core->ws.UnwarpedSaved && f.core->ws.EstimatesSaved);
+    EXPECT_TRUE(f.report.empty()); // no mode heading at start-up
+    ASSERT_TRUE(f.core->ws.ConsensusPlotOptions);
+    EXPECT_EQ(f.core->ws.ConsensusPlotOptions->name, "PlotConsensusOp");
+    EXPECT_EQ(f.core->ws.EstimConfigsPlotOptions->name, "PlotEstimatedConfigs");
+}
+
+TEST(Startup, DecimalCharacterFromTheSettings)
+{
+    struct Case {
+        const char* stored;
+        char expected;
+    };
+    for (const Case& c : {Case{",", ','}, Case{".", '.'}, Case{";", '.'}, Case{"", '.'}}) {
+        TAppFixture f;
+        f.start(std::string("[Config]\nDecimalChar=") + c.stored + "\n");
+        EXPECT_EQ(DecimalSeparator(), c.expected) << '"' << c.stored << '"';
+    }
+}
+
+TEST(Startup, ASettingThatDoesNotConvertGivesDefaultsAndAMessage)
+{
+    TAppFixture f;
+    f.start("[PlotAverageOp]\nRadius=big\n");
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_NE(f.ui.errors[0].find("'big' is not a valid integer value"), std::string::npos);
+    EXPECT_EQ(f.core->ws.AveragePlotOptions->radius, 3);
+}
+
+TEST(DataLoading, LoadsTheExampleStudy)
+{
+    TAppFixture f;
+    f.start();
+    const std::string file = std::string(VEKORA_EXAMPLES) + "/study.vek";
+    f.openData(file);
+    ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
+    const TWorkspace& ws = f.core->ws;
+    ASSERT_TRUE(ws.Data);
+    EXPECT_EQ(ws.nSpec, 12);
+    EXPECT_EQ(ws.nLM, 16);
+    EXPECT_TRUE(ws.Data->AnyImages());
+    EXPECT_EQ(f.report, (std::vector<std::string>{"Load data file: " + file, "Data file: " + file,
+                                                  "There are 12 specimens", " "}));
+    EXPECT_EQ(f.core->view.label(TLabel::Data_lab), "study.vek");
+    EXPECT_TRUE(enabled(f, TAction::GPA));
+    EXPECT_TRUE(enabled(f, TAction::PlotData));
+    EXPECT_FALSE(enabled(f, TAction::UnwarpImages));
+    EXPECT_EQ(ws.nSelectedLM, 16);
+    EXPECT_TRUE(ws.SelectedLM.test(16));
+    EXPECT_FALSE(ws.SelectedLM.test(17));
+    EXPECT_EQ(ws.DataDir, std::string(VEKORA_EXAMPLES) + "/");
+    EXPECT_EQ(TIniFile(f.settingsPath()).ReadString("Files", "Directory", ""), std::string(VEKORA_EXAMPLES) + "/");
+    // the data-file scale is recorded with each specimen
+    const TSpecimen& s = (*ws.Data)[0];
+    EXPECT_DOUBLE_EQ(s.OrigCsize(), s.csize());
+    EXPECT_DOUBLE_EQ(s.OrigScale(), 0.05);
+    double mean = 0;
+    for (const auto& sp : *ws.Data)
+        mean += sp->csize();
+    EXPECT_NEAR(ws.MeanCsize, mean / 12, 1e-9);
+    // the next dialog starts where the last file was
+    f.openData("");
+    ASSERT_EQ(f.ui.dialogs.size(), 2u);
+    EXPECT_EQ(f.ui.dialogs[1].initialDir, VEKORA_EXAMPLES);
+    EXPECT_EQ(f.ui.dialogs[1].title, "Open data file");
+}
+
+TEST(DataLoading, CancellingDiscardsTheDataLoadedBefore)
+{
+    TAppFixture f;
+    f.start();
+    f.openData(f.write("a.vek", VekText(3, 4)));
+    ASSERT_TRUE(f.core->ws.Data);
+    f.ui.files.clear();
+    f.core->OpenButtonClick();
+    EXPECT_FALSE(f.core->ws.Data);
+    EXPECT_EQ(f.core->view.label(TLabel::Data_lab), "<-select file");
+    EXPECT_FALSE(enabled(f, TAction::PlotData));
+}
+
+TEST(DataLoading, RefusedData)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"one.vek", VekText(1, 4), "Need at least two specimens"},
+        {"two.vek", VekText(3, 2), "Need at least three landmarks"},
+        {"empty.vek", "", "Need at least two specimens"},
+        {"data.txt", VekText(3, 4), "Unknown file extension: .TXT"},
+        {"d3.vek", "LM3=3\n1 2 3\n4 5 6\n7 8 9\nLM3=3\n1 2 3\n4 5 6\n7 8 8\n",
+         "Error in file,\nprogram not yet ready for 3D data"},
+        {"bad.vek", "LM=3\n1 2\n3 4 5\n6 7\n", "Error in reading coordinates: 3 4 5"},
+        {"lm.vek", "LM=3\n1 2\n3 4\n5 6\nLM=\n", "Reading stopped before line 6:\nLM= without a valid count"},
+    };
+    for (const Case& c : cases) {
+        TAppFixture f;
+        f.start();
+        f.openData(f.write(c.name, c.text));
+        ASSERT_EQ(f.ui.errors.size(), 1u) << c.name;
+        EXPECT_EQ(f.ui.errors[0], c.message) << c.name;
+        EXPECT_FALSE(f.core->ws.Data && !f.core->ws.Data->empty()) << c.name;
+        EXPECT_EQ(f.core->view.label(TLabel::Data_lab), "<-select file") << c.name;
+        EXPECT_FALSE(enabled(f, TAction::GPA)) << c.name;
+        EXPECT_FALSE(enabled(f, TAction::PlotData)) << c.name;
+        EXPECT_FALSE(f.core->busy());
+    }
+}
+
+TEST(DataLoading, ANonexistentFileIsAMessage)
+{
+    TAppFixture f;
+    f.start();
+    f.openData(f.path("nowhere.vek"));
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_EQ(f.ui.errors[0].rfind("Cannot open file ", 0), 0u) << f.ui.errors[0];
+}
+
+TEST(DataLoading, OneSpecimenIsAcceptedWhenTheModesMenuIsNotConsensus)
+{
+    TAppFixture f;
+    f.start();
+    f.core->ModeChangeMenu(1);
+    f.openData(f.write("one.vek", VekText(1, 4)));
+    EXPECT_TRUE(f.ui.errors.empty());
+    ASSERT_TRUE(f.core->ws.Data);
+    EXPECT_EQ(f.core->view.label(TLabel::data_lab_ref), "one.vek");
+    EXPECT_TRUE(enabled(f, TAction::OpenTarget));
+}
+
+TEST(DataLoading, TwoLandmarksResetEveryPageLabel)
+{
+    TAppFixture f;
+    f.start();
+    f.core->PageControlChange(2);
+    f.openData(f.write("two.vek", VekText(3, 2)));
+    for (TLabel l : {TLabel::Data_lab, TLabel::data_lab_ref, TLabel::data_lab_estimates})
+        EXPECT_EQ(f.core->view.label(l), "<-select file");
+}
+
+TEST(DataLoading, TargetsPageEnablesEstimationOnlyWithImages)
+{
+    for (bool images : {false, true}) {
+        TAppFixture f;
+        f.start();
+        f.core->PageControlChange(2);
+        f.openData(f.write("d.vek", VekText(3, 4, images)));
+        EXPECT_EQ(f.core->view.label(TLabel::data_lab_estimates), "d.vek");
+        EXPECT_TRUE(enabled(f, TAction::OpenEstimates));
+        EXPECT_EQ(f.core->view.controlEnabled(TControl::EstimateImagesBtn), images);
+    }
+}
+
+TEST(DataLoading, MoreThan255LandmarksSelectsTheFirst255)
+{
+    TAppFixture f;
+    f.start();
+    f.openData(f.write("big.vek", VekText(2, 300)));
+    ASSERT_TRUE(f.core->ws.Data);
+    EXPECT_EQ(f.core->ws.nSelectedLM, 300);
+    EXPECT_EQ(f.core->ws.SelectedLM.count(), 255u);
+}
+
+TEST(DataLoading, SizeFactorScalesTheMeanSizeAtLoad)
+{
+    TAppFixture f;
+    f.start();
+    f.core->ws.SizeFactor = 1.5;
+    f.openData(f.write("d.vek", VekText(3, 4)));
+    EXPECT_NEAR(f.core->ws.MeanCsize, f.core->ws.ReadMeanCsize * 1.5, 1e-12);
+}
+
+TEST(DataLoading, ReaderMessagesThatDoNotStopReachTheUser)
+{
+    TAppFixture f;
+    f.start();
+    f.openData(f.write("d.vek", VekText(3, 4) + "ID=A\nstray line\n"));
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_EQ(f.ui.errors[0], "Error in input file, \"=\" not found");
+    ASSERT_TRUE(f.core->ws.Data);
+    EXPECT_EQ((*f.core->ws.Data)[2].ID(), " "); // the stray line repeats ID= with nothing
+}
+
+TEST(Modes, PageChangeDiscardsDataAndWritesTheHeading)
+{
+    TAppFixture f;
+    f.start();
+    f.openData(f.write("d.vek", VekText(3, 4)));
+    f.report.clear();
+    f.core->PageControlChange(1);
+    EXPECT_FALSE(f.core->ws.Data);
+    EXPECT_EQ(f.report, (std::vector<std::string>{" ", "@H..... Fit to target mode .....", " "}));
+    EXPECT_EQ(f.core->view.label(TLabel::target_lab), "<- select target config.");
+    EXPECT_TRUE(enabled(f, TAction::OpenTarget));
+    EXPECT_FALSE(enabled(f, TAction::PlotData));
+    EXPECT_FALSE(f.core->view.controlEnabled(TControl::ProcrustesFitRefBtn));
+    EXPECT_TRUE(f.core->view.menuEnabled(TMenu::ActionsTarget));
+    EXPECT_FALSE(f.core->view.menuEnabled(TMenu::ActionsConsensus));
+    EXPECT_EQ(f.core->view.modesMenu, 0); // picking a page leaves the Modes menu as it was
+
+    f.report.clear();
+    f.core->ModeChangeMenu(2);
+    EXPECT_EQ(f.report, (std::vector<std::string>{"Mode = unwarp to target configurations", " ",
+                                                  "@H..... Fit to multiple targets mode .....", " "}));
+    EXPECT_EQ(f.core->ws.Mode, 2);
+    EXPECT_EQ(f.core->view.modesMenu, 2);
+}
+
+TEST(Shutdown, QuestionsInOrderAndOptionSetsSaved)
+{
+    struct Case {
+        bool aligned, unwarped, estimates;
+        std::vector<bool> answers;
+        std::vector<std::string> questions;
+        bool closes;
+    };
+    const std::string q1 = "Aligned data\nnot saved, quit anyway?";
+    const std::string q1u = "Aligned data and unwarped images\nnot saved, quit anyway?";
+    const std::string q2 = "Estimated data and images\nnot saved, quit anyway?";
+    const Case cases[] = {
+        {true, true, true, {}, {}, true},
+        {false, false, true, {true}, {q1u}, true},
+        {false, true, false, {true, true}, {q1, q2}, true},
+        {false, false, false, {false}, {q1u}, false},
+        {false, true, false, {true, false}, {q1, q2}, false},
+        {true, false, true, {}, {}, true}, // unwarped images alone ask nothing
+    };
+    for (const Case& c : cases) {
+        TAppFixture f;
+        f.start();
+        f.core->ws.AlignedSaved = c.aligned;
+        f.core->ws.UnwarpedSaved = c.unwarped;
+        f.core->ws.EstimatesSaved = c.estimates;
+        f.ui.answers = c.answers;
+        EXPECT_EQ(f.core->FormCloseQuery(), c.closes);
+        EXPECT_EQ(f.ui.questions, c.questions);
+        EXPECT_EQ(static_cast<bool>(f.core->ws.SpecimenPlotOptions), !c.closes);
+        if (c.closes) {
+            SetDecimalSeparator(',');
+            f.core->FormClose();
+            const TIniFile ini(f.settingsPath());
+            EXPECT_EQ(ini.ReadString("Config", "DecimalChar", ""), ",");
+            EXPECT_EQ(ini.ReadString("PlotConsensusOp", "ArrowStyle", ""), "1");
+            EXPECT_EQ(ini.ReadString("PlotEstimatedConfigs", "Radius", ""), "3");
+        }
+    }
+}
