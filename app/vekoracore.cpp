@@ -38,7 +38,12 @@ TAction ControlAction(TControl c)
     return TAction::OpenData;
 }
 
-TViewState::TViewState() { FLabel.fill("<-select data"); }
+TViewState::TViewState()
+{
+    FLabel.fill("<-select data");
+    setLabel(TLabel::target_lab, "<- select target");
+    setLabel(TLabel::estimates_lab, "<-select multiple targets");
+}
 
 void TViewState::setAction(TAction a, bool enabled)
 {

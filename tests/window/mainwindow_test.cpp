@@ -1,0 +1,138 @@
+#include "app/userinterface.h"
+#include "app/window/mainwindow.h"
+#include "model/numfmt.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vek;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    // A started main window whose dialogs and boxes are answered by `ui`.
+    struct Started {
+        QTemporaryDir dir;
+        TScriptedUserInterface ui;
+        std::unique_ptr<TVekoraF> w;
+        QStringList report;
+        Started()
+        {
+            w = std::make_unique<TVekoraF>(ui);
+            w->core().ws.ReportProc = [this](const std::string& l) { report << QString::fromStdString(l); };
+            TStartup s;
+            s.settingsFile = dir.path().toStdString() + "/Vekora.ini";
+            w->FormCreate(s);
+        }
+        QPushButton* button(const char* name) const { return w->button(QLatin1String(name)); }
+    };
+
+    static QAction* menuItem(QWidget* w, const QString& text)
+    {
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+
+private slots:
+    void startState()
+    {
+        Started s;
+        QCOMPARE(s.w->windowTitle(), QStringLiteral("Vekora ver. 2.06"));
+        const char* const captions[] = {"Data ...",  "Target config. ...", "Estimates ...",   "GPA",
+                                        "Fit to Target", "Unwarp",       "Average",         "Estimate images",
+                                        "Data",      "Consensus",          "Target",          "Targets",
+                                        "Unwarped images", "Average image", "Estimated images"};
+        for (int i = 0; i < kActionCount; ++i) {
+            QAction* a = s.w->action(static_cast<TAction>(i));
+            QCOMPARE(a->text(), QLatin1String(captions[i]));
+            QCOMPARE(a->isEnabled(), i == 0);
+        }
+        QCOMPARE(s.w->pages()->count(), 3);
+        QCOMPARE(s.w->pages()->tabText(2), QStringLiteral("Targets"));
+        QVERIFY(s.button("OpenButton")->isEnabled());
+        QVERIFY(!s.button("GPAConsensusBtn")->isEnabled());
+        QCOMPARE(s.button("EstimateImagesBtn")->text(), QStringLiteral("Estimate targets"));
+        QCOMPARE(s.button("OpenEstimatesBtn")->text(), QStringLiteral("Targets ..."));
+        QCOMPARE(s.w->label(TLabel::estimates_lab)->text(), QStringLiteral("<-select multiple targets"));
+        QVERIFY(s.w->gauge()->isHidden());
+        QVERIFY(menuItem(s.w.get(), QStringLiteral("Image adjustments ..."))->isEnabled());
+    }
+
+    void dataButtonLoadsTheFile()
+    {
+        Started s;
+        s.ui.files = {std::string(VEKORA_EXAMPLES) + "/study.vek"};
+        QTest::mouseClick(s.button("OpenButton"), Qt::LeftButton);
+        QVERIFY2(s.ui.errors.empty(), s.ui.errors.empty() ? "" : s.ui.errors[0].c_str());
+        QCOMPARE(s.w->label(TLabel::Data_lab)->text(), QStringLiteral("study.vek"));
+        QVERIFY(s.button("GPAConsensusBtn")->isEnabled());
+        QVERIFY(s.button("PlotDataConsensusBtn")->isEnabled());
+        QVERIFY(!s.button("UnwarpConsensusBtn")->isEnabled());
+        QVERIFY(s.report.contains(QStringLiteral("There are 12 specimens")));
+    }
+
+    void pagesAndModesMenu()
+    {
+        Started s;
+        s.w->pages()->setCurrentIndex(1); // as a user picks the page
+        QCOMPARE(s.report, (QStringList{QStringLiteral(" "), QStringLiteral("@H..... Fit to target mode ....."),
+                                        QStringLiteral(" ")}));
+        QVERIFY(s.button("OpenTargetBtn")->isEnabled());
+        QCOMPARE(s.w->label(TLabel::target_lab)->text(), QStringLiteral("<- select target config."));
+
+        s.report.clear();
+        menuItem(s.w.get(), QStringLiteral("Uwarp to targets"))->trigger();
+        QCOMPARE(s.w->pages()->currentIndex(), 2);
+        QCOMPARE(s.report.first(), QStringLiteral("Mode = unwarp to target configurations"));
+        QCOMPARE(s.report.size(), 4); // the page change runs once
+        QVERIFY(menuItem(s.w.get(), QStringLiteral("Uwarp to targets"))->isChecked());
+    }
+
+    void decimalMenuFollowsTheSettings()
+    {
+        QTemporaryDir dir;
+        {
+            QFile f(dir.path() + QStringLiteral("/Vekora.ini"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Config]\nDecimalChar=,\n");
+        }
+        TScriptedUserInterface ui;
+        TVekoraF w(ui);
+        TStartup st;
+        st.settingsFile = dir.path().toStdString() + "/Vekora.ini";
+        w.FormCreate(st);
+        QVERIFY(menuItem(&w, QStringLiteral(","))->isChecked());
+        menuItem(&w, QStringLiteral("."))->trigger();
+        QCOMPARE(DecimalSeparator(), '.');
+        QVERIFY(w.close());
+        QFile f(dir.path() + QStringLiteral("/Vekora.ini"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("DecimalChar=."));
+    }
+
+    void closingAsksAboutUnsavedResults()
+    {
+        Started s;
+        s.w->show();
+        s.w->core().ws.AlignedSaved = false;
+        s.ui.answers = {false};
+        QVERIFY(!s.w->close());
+        QVERIFY(s.w->isVisible());
+        QCOMPARE(s.ui.questions.size(), size_t(1));
+        s.ui.answers = {false, true};
+        QVERIFY(s.w->close());
+        QCOMPARE(s.ui.questions.back(), std::string("Aligned data\nnot saved, quit anyway?"));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"
