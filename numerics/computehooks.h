@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace vek {
+
+// What a long computation may ask of the user interface: the progress gauge,
+// the busy cursor, a pass through pending window messages and the error box
+// for errors that do not stop the computation. Every member may be empty; the
+// tests and the command-line front end leave them so. A gauge counts as given
+// when ShowGauge or SetProgress is set.
+struct TComputeHooks {
+    std::function<void(bool visible)> ShowGauge;
+    std::function<void(int percent)> SetProgress; // 0..100
+    std::function<void()> SetBusyCursor;          // calls nest with RestoreCursor
+    std::function<void()> RestoreCursor;
+    std::function<void()> ProcessMessages;
+    std::function<void(const std::string& text)> ErrorMessage;
+
+    bool hasGauge() const { return ShowGauge || SetProgress; }
+
+    void showGauge(bool visible) const
+    {
+        if (ShowGauge)
+            ShowGauge(visible);
+    }
+    // The gauge runs from 0 to 100; a value beyond either end stops there.
+    // Halves round to even, as everywhere in the program.
+    void setProgress(double percent) const
+    {
+        if (SetProgress)
+            SetProgress(static_cast<int>(std::nearbyint(percent > 100 ? 100 : percent >= 0 ? percent : 0)));
+    }
+    void busy() const
+    {
+        if (SetBusyCursor)
+            SetBusyCursor();
+    }
+    void restore() const
+    {
+        if (RestoreCursor)
+            RestoreCursor();
+    }
+    void processMessages() const
+    {
+        if (ProcessMessages)
+            ProcessMessages();
+    }
+    void errorMessage(const std::string& text) const
+    {
+        if (ErrorMessage)
+            ErrorMessage(text);
+    }
+};
+
+} // namespace vek

@@ -1,0 +1,244 @@
+#include "numerics/matrix.h"
+
+#include "model/exception.h"
+#include "model/vectors.h"
+#include "numerics/computehooks.h"
+
+#include <cmath>
+
+namespace vek {
+
+Tmatrix::Tmatrix(std::string comment, Tkind kind, unsigned nRows, unsigned nCols)
+    : Fcomment(std::move(comment)), Fkind(kind), FnRows(nRows), FnCols(nCols)
+{
+    if (isPacked()) {
+        Fnn = static_cast<int>(nRows * (nRows + 1) / 2);
+        FSymMatrix.assign(static_cast<size_t>(nRows) * (static_cast<size_t>(nRows) + 1) / 2, 0.0);
+    } else {
+        Fmatrix.assign(static_cast<size_t>(nRows) * nCols, 0.0);
+    }
+}
+
+std::vector<std::string>& Tmatrix::CreateRowLabs()
+{
+    if (!FRowLabs)
+        FRowLabs = std::make_unique<std::vector<std::string>>();
+    return *FRowLabs;
+}
+
+std::vector<std::string>& Tmatrix::CreateColLabs()
+{
+    if (!FColLabs)
+        FColLabs = std::make_unique<std::vector<std::string>>();
+    return *FColLabs;
+}
+
+void Tmatrix::throwBounds(const char* where, int i, int j) const
+{
+    throw EvekException(std::string("subscript out of bounds in\n") + where + std::to_string(i) + ' '
+                        + std::to_string(j) + ". comment = " + Fcomment);
+}
+
+TiMatrix::TiMatrix(int nRows, int nCols)
+    : FnRows(nRows), FnCols(nCols),
+      FiMatrix(static_cast<size_t>(nRows > 0 ? nRows : 0) * static_cast<size_t>(nCols > 0 ? nCols : 0), 0)
+{
+}
+
+void TiMatrix::fill(int x) { std::fill(FiMatrix.begin(), FiMatrix.end(), x); }
+
+void TiMatrix::throwBounds(const char* where, int i, int j) { ThrowBounds(where, i, j); }
+
+namespace {
+
+// Element access for the algorithms below: the checked accessors, or the
+// full storage directly once the sizes have been checked. Both run the same
+// template, so both give the same results to the last bit.
+struct CheckedAccess {
+    Tmatrix& m;
+    double get(int i, int j) const { return m.Getij(i, j); }
+    void put(int i, int j, double x) const { m.Putij(i, j, x); }
+};
+
+struct FullAccess {
+    double* p;
+    size_t cols;
+    double& at(int i, int j) const { return p[static_cast<size_t>(i - 1) * cols + static_cast<size_t>(j - 1)]; }
+    double get(int i, int j) const { return at(i, j); }
+    void put(int i, int j, double x) const { at(i, j) = x; }
+};
+
+struct CheckedReader {
+    const Tmatrix& m;
+    double get(int i, int j) const { return m.Getij(i, j); }
+};
+
+struct FullReader {
+    const double* p;
+    size_t cols;
+    double get(int i, int j) const { return p[static_cast<size_t>(i - 1) * cols + static_cast<size_t>(j - 1)]; }
+};
+
+bool fullAndLarge(const Tmatrix& a, int n)
+{
+    return !a.isPacked() && n >= 1 && static_cast<unsigned>(n) <= a.nRows() && static_cast<unsigned>(n) <= a.nCols();
+}
+
+const char* const SingularLU = "LUDCMP: Problem in calculation - matrix is singular";
+
+template <class Acc>
+void ludcmp(const Acc& a, int n, TiVect& index, double& d)
+{
+    std::vector<double> scale(static_cast<size_t>(n > 0 ? n : 0));
+    d = 1.0;
+    for (int i = 1; i <= n; ++i) {
+        double big = 0;
+        for (int j = 1; j <= n; ++j) {
+            const double t = std::fabs(a.get(i, j));
+            if (t > big)
+                big = t;
+        }
+        if (big == 0)
+            throw EvekException(SingularLU);
+        const double s = 1 / big;
+        // A row of subnormal magnitude has no representable scale.
+        if (!std::isfinite(s))
+            throw EvekException("LUDCMP: Problem in calculation - floating-point overflow");
+        scale[static_cast<size_t>(i - 1)] = s;
+    }
+    for (int j = 1; j <= n; ++j) {
+        for (int i = 2; i <= j - 1; ++i) {
+            double s = a.get(i, j);
+            for (int k = 1; k <= i - 1; ++k)
+                s -= a.get(i, k) * a.get(k, j);
+            a.put(i, j, s);
+        }
+        double big = 0;
+        int imax = j; // a column of zeros keeps its own row
+        for (int i = j; i <= n; ++i) {
+            double s = a.get(i, j);
+            for (int k = 1; k <= j - 1; ++k)
+                s -= a.get(i, k) * a.get(k, j);
+            if (j > 1)
+                a.put(i, j, s);
+            const double t = scale[static_cast<size_t>(i - 1)] * std::fabs(s);
+            if (t > big) {
+                big = t;
+                imax = i;
+            }
+        }
+        if (imax != j) {
+            for (int k = 1; k <= n; ++k) {
+                const double t = a.get(imax, k);
+                a.put(imax, k, a.get(j, k));
+                a.put(j, k, t);
+            }
+            d = -d;
+            scale[static_cast<size_t>(imax - 1)] = scale[static_cast<size_t>(j - 1)];
+        }
+        index.Puti(j, imax);
+        if (j < n) {
+            if (a.get(j, j) == 0)
+                a.put(j, j, 1e-20);
+            const double r = 1 / a.get(j, j);
+            for (int i = j + 1; i <= n; ++i)
+                a.put(i, j, a.get(i, j) * r);
+        }
+    }
+    if (a.get(n, n) == 0)
+        a.put(n, n, 1e-20);
+    // An overflow in the elimination leaves infinities or NaNs in the factors;
+    // they must not reach a solution.
+    for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j)
+            if (!std::isfinite(a.get(i, j)))
+                throw EvekException("LUDCMP: Problem in calculation - floating-point overflow");
+}
+
+struct CheckedVect {
+    TVect& v;
+    double get(int i) const { return v.geti(i); }
+    void put(int i, double x) const { v.Puti(i, x); }
+};
+
+struct RawVect {
+    double* p;
+    double get(int i) const { return p[i - 1]; }
+    void put(int i, double x) const { p[i - 1] = x; }
+};
+
+template <class Acc, class Vec>
+void lubksbImpl(const Acc& a, int n, const TiVect& index, const Vec& b, const TComputeHooks* hooks)
+{
+    int first = 0;
+    for (int i = 1; i <= n; ++i) {
+        const int p = index.geti(i);
+        double s = b.get(p);
+        b.put(p, b.get(i));
+        if (first != 0) {
+            for (int j = first; j <= i - 1; ++j)
+                s -= a.get(i, j) * b.get(j);
+        } else if (s != 0) {
+            first = i;
+        }
+        b.put(i, s);
+        if (hooks && i % 200 == 0)
+            hooks->processMessages();
+    }
+    for (int i = n; i >= 1; --i) {
+        double s = b.get(i);
+        for (int j = i + 1; j <= n; ++j)
+            s -= a.get(i, j) * b.get(j);
+        const double aii = a.get(i, i);
+        if (aii == 0)
+            throw EvekException("Error in lubksb: matrix singular, unable to invert.");
+        const double x = s / aii;
+        if (!std::isfinite(x))
+            throw EvekException("Error in lubksb: floating-point overflow, the system is nearly singular.");
+        b.put(i, x);
+    }
+}
+
+} // namespace
+
+void LUDCMP(Tmatrix& a, int n, TiVect& index, double& d)
+{
+    if (fullAndLarge(a, n))
+        ludcmp(FullAccess{a.fullData(), a.nCols()}, n, index, d);
+    else
+        ludcmp(CheckedAccess{a}, n, index, d);
+}
+
+void lubksb(const Tmatrix& a, int n, const TiVect& index, TVect& b, const TComputeHooks* hooks)
+{
+    bool fast = fullAndLarge(a, n) && index.n() >= n && b.n() >= n;
+    for (int i = 1; fast && i <= n; ++i)
+        fast = index.raw()[i - 1] >= 1 && index.raw()[i - 1] <= n;
+    if (fast)
+        lubksbImpl(FullReader{a.fullData(), a.nCols()}, n, index, RawVect{b.raw()}, hooks);
+    else
+        lubksbImpl(CheckedReader{a}, n, index, CheckedVect{b}, hooks);
+}
+
+void MatMultABt(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C, const TComputeHooks* hooks)
+{
+    if (A.nCols() != B.nCols())
+        throw EvekException("Matrix operation (A*Bt) not defined");
+    if (!C)
+        C = std::make_unique<Tmatrix>("A*Bt=C", Tkind::Rectangular, A.nRows(), B.nRows());
+    const int nr = static_cast<int>(A.nRows());
+    const int nc = static_cast<int>(B.nRows());
+    const int nk = static_cast<int>(A.nCols());
+    for (int i = 1; i <= nr; ++i) {
+        for (int j = 1; j <= nc; ++j) {
+            double sum = 0;
+            for (int k = 1; k <= nk; ++k)
+                sum += A.Getij(i, k) * B.Getij(j, k);
+            C->Putij(i, j, sum);
+        }
+        if (hooks && i % 200 == 0)
+            hooks->processMessages();
+    }
+}
+
+} // namespace vek
