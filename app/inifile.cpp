@@ -1,5 +1,7 @@
 #include "app/inifile.h"
 
+#include "fileio/atomicfile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,33 +36,6 @@ bool SameText(const std::string& a, const std::string& b)
             return false;
     }
     return true;
-}
-
-std::string WriteFileAtomic(const std::filesystem::path& path, const std::string& content)
-{
-    std::filesystem::path tmp = path;
-    tmp += ".tmp~";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return std::strerror(errno);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.flush();
-        if (!out) {
-            const std::string why = std::strerror(errno);
-            out.close();
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            return why.empty() ? "write failed" : why;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return ec.message();
-    }
-    return {};
 }
 
 TIniFile::TIniFile(std::filesystem::path path) : FPath(std::move(path))

@@ -54,9 +54,4 @@ private:
 // Equal without regard to ASCII letter case.
 bool SameText(const std::string& a, const std::string& b);
 
-// Writes a file through a temporary file in the same folder and a rename;
-// the old file stays as it was when anything fails. Returns an empty text or
-// the reason of the failure.
-std::string WriteFileAtomic(const std::filesystem::path& path, const std::string& content);
-
 } // namespace vek

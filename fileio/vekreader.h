@@ -25,6 +25,7 @@ struct TReadMeans {
     double x = 0;
     double y = 0;
     double csize = 0;
+    double z = 0; // matrix files of space coordinates only
     // Why the reading stopped when it returned false (a missing count).
     std::string stopReason;
 };

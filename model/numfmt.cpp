@@ -105,7 +105,7 @@ std::string FormatExp(double x, int digits, int expDigits, char decimal)
         std::string ex = s.substr(e + 2);
         while (static_cast<int>(ex.size()) < expDigits)
             ex.insert(0, 1, '0');
-        s = mant + 'e' + sign + ex;
+        s = mant + 'E' + sign + ex;
     }
     if (decimal != '.')
         for (char& c : s)

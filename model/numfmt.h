@@ -34,7 +34,7 @@ inline std::string FormatFixed(double x, int width, int decimals)
 std::string FormatInt(long long i, int width = 0);
 
 // printf's "%.*e": mantissa with `digits` decimals and an exponent of at
-// least `expDigits` digits, e.g. FormatExp(0.00012, 14, 3) = "1.20000000000000e-004".
+// least `expDigits` digits, e.g. FormatExp(0.00012, 14, 3, '.') = "1.20000000000000E-004".
 std::string FormatExp(double x, int digits, int expDigits, char decimal);
 
 // General format with up to 15 significant digits, trailing zeros dropped,
