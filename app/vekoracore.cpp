@@ -4,6 +4,7 @@
 #include "app/options.h"
 #include "app/settings.h"
 #include "app/userinterface.h"
+#include "fileio/qmxreader.h"
 #include "fileio/tokens.h"
 #include "fileio/vekreader.h"
 #include "model/exception.h"
@@ -326,6 +327,26 @@ bool TVekoraCore::LoadDataFile()
             if (!s->ImageFn().empty())
                 ws.Data->setAnyImages(true);
         }
+        return true;
+    }
+    if (ext == ".QMX") {
+        TReadContext ctx;
+        ctx.processMessages = [this] { FUi.ProcessMessages(); };
+        TSpecimen* last = nullptr;
+        TReadMeans means;
+        if (!QmxToSpecimens(file.text(), 1, last, ws.Data, means, ctx)) {
+            ws.nLM = 0;
+            return false;
+        }
+        ws.ReadMeanX = means.x;
+        ws.ReadMeanY = means.y;
+        ws.ReadMeanCsize = means.csize;
+        ws.nLM = static_cast<int>(last->nLM());
+        ws.nSpec = ws.Data->Count();
+        // The file positions and sizes are recorded here too: the target fit
+        // brings every specimen back to them.
+        for (auto& s : *ws.Data)
+            s->SaveOrigScale();
         return true;
     }
     ws.nLM = 0;

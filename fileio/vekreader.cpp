@@ -1,5 +1,6 @@
 #include "fileio/vekreader.h"
 
+#include "fileio/qmxreader.h"
 #include "fileio/textfile.h"
 #include "model/exception.h"
 #include "model/numfmt.h"
@@ -488,8 +489,12 @@ void ReadDataFile(const std::filesystem::path& fileName, std::unique_ptr<TdataLi
             data.reset();
             return;
         }
+    } else if (ext == ".QMX") {
+        if (!QmxToSpecimens(file.text(), 1, first, data, means, ctx)) {
+            nLM = 0;
+            return;
+        }
     } else {
-        data.reset();
         throw EvekException("Invalid file extension for data file: " + ext);
     }
     nLM = first ? static_cast<int>(first->nLM()) : 0;

@@ -275,3 +275,23 @@ TEST(Shutdown, QuestionsInOrderAndOptionSetsSaved)
         }
     }
 }
+
+TEST(DataLoading, MatrixFilesToo)
+{
+    TAppFixture f;
+    f.start();
+    f.openData(f.write("wings.QMX", "\" aligned wings\n1 2B 6 0\nwing01.jpg 1.0 2.0 3.0 4.0 5.0 6.5\n"
+                                     "wing02.jpg 1.1 2.1 3.1 4.1 5.1 6.1\n"));
+    ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
+    ASSERT_TRUE(f.core->ws.Data);
+    EXPECT_EQ(f.core->ws.nLM, 3);
+    EXPECT_EQ(f.core->ws.nSpec, 2);
+    EXPECT_FALSE(f.core->ws.Data->AnyImages());
+    EXPECT_DOUBLE_EQ((*f.core->ws.Data)[0].OrigCsize(), (*f.core->ws.Data)[0].csize());
+    EXPECT_EQ(f.core->view.label(TLabel::Data_lab), "wings.QMX");
+
+    f.openData(f.write("bad.qmx", "LM=3\n"));
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_EQ(f.ui.errors[0], "Wrong format, perhaps this is a vek file?");
+    EXPECT_FALSE(f.core->ws.Data);
+}
