@@ -1,0 +1,432 @@
+#include "numerics/procrustes.h"
+
+#include "model/exception.h"
+#include "model/numfmt.h"
+#include "model/specimen.h"
+#include "model/vectors.h"
+#include "numerics/computehooks.h"
+#include "numerics/matrix.h"
+#include "numerics/svd.h"
+
+#include <cmath>
+#include <new>
+
+namespace vek {
+
+namespace {
+
+const char* const OutOfMemory = "Out of memory allocating arrays";
+
+std::string numbered(const char* before, long long i, const char* after)
+{
+    return before + std::to_string(i) + after;
+}
+
+// True when every landmark sits at the position of the first; such a
+// configuration has no size and no orientation to fit.
+bool allCoincide(const TSpecimen& s)
+{
+    const unsigned d = s.nDims() == 2 ? 2u : 3u;
+    for (unsigned i = 2; i <= s.nLM(); ++i)
+        for (unsigned j = 1; j <= d; ++j)
+            if (s.getXY3(i, j) != s.getXY3(1, j))
+                return false;
+    return true;
+}
+
+// A specimen must match the reference in dimension and have its landmarks.
+void checkShape(const TSpecimen& s, int number, unsigned n, bool is2D)
+{
+    if ((s.nDims() == 2) != is2D)
+        throw EvekException("Specimen " + std::to_string(number) + " has " + std::to_string(s.nDims())
+                            + " coordinates per landmark; the reference has " + (is2D ? "2." : "3."));
+    if (s.nLM() < n)
+        throw EvekException("Specimen " + std::to_string(number) + " has " + std::to_string(s.nLM())
+                            + " landmarks; the reference has " + std::to_string(n) + ".");
+}
+
+void checkNotCoincident(const TSpecimen& s, int number)
+{
+    if (s.nLM() > 0 && allCoincide(s))
+        throw EvekException(numbered("The landmarks of specimen ", number,
+                                     " all lie at the same position; it cannot be superimposed."));
+}
+
+std::unique_ptr<TSpecimen> newAligned(const TSpecimen& source, int position, unsigned n, unsigned dims)
+{
+    auto a = std::make_unique<TSpecimen>(n, dims);
+    a->setID(source.ID().empty() ? "Aligned " + std::to_string(position) : source.ID());
+    return a;
+}
+
+// Fits S onto Ref into A, in the dimension of Ref.
+void fit(const TSpecimen& S, const TSpecimen& Ref, TSpecimen& A, unsigned n)
+{
+    if (Ref.nDims() == 2) {
+        AlignXY(*S.xy(), Ref, *A.xy());
+        A.Normalize();
+    } else {
+        RotateXYZ(static_cast<int>(n), *S.xyz(), *Ref.xyz(), *A.xyz());
+    }
+}
+
+void setBounds(TSpecimen& Ref, TdataList& Aligned, TBounds& Bounds)
+{
+    Ref.MinMax();
+    Bounds = {Ref.xMin(), Ref.yMax(), Ref.xMax(), Ref.yMin()};
+    for (auto& a : Aligned) {
+        a->MinMax();
+        a->Centroids();
+        if (a->xMin() < Bounds.XMin)
+            Bounds.XMin = a->xMin();
+        if (a->xMax() > Bounds.XMax)
+            Bounds.XMax = a->xMax();
+        if (a->yMin() < Bounds.YMin)
+            Bounds.YMin = a->yMin();
+        if (a->yMax() > Bounds.YMax)
+            Bounds.YMax = a->yMax();
+    }
+}
+
+void report(const AddProc& add, const std::string& line)
+{
+    if (add)
+        add(line);
+}
+
+template <class P>
+void projectPoints(P* p, const P* r, unsigned n)
+{
+    constexpr size_t d = std::tuple_size_v<P>;
+    double s = 0;
+    for (unsigned i = 0; i < n; ++i)
+        for (size_t j = 0; j < d; ++j)
+            s += p[i][j] * r[i][j];
+    for (unsigned i = 0; i < n; ++i)
+        for (size_t j = 0; j < d; ++j)
+            p[i][j] = (r[i][j] + p[i][j]) - s * r[i][j];
+}
+
+void runGPA(const AddProc& add, const TComputeHooks& hooks, std::unique_ptr<TSpecimen>& Ref, TdataList& Data,
+            std::unique_ptr<TdataList>& Aligned, TBounds& Bounds, std::unique_ptr<TSpecimen>& Mean)
+{
+    const int nSpec = Data.Count();
+    if (nSpec == 0)
+        throw EvekException("There are no specimens to superimpose.");
+    const unsigned n = Data[0].nLM();
+    if (n == 0)
+        throw EvekException("There are no landmarks to superimpose.");
+    Aligned.reset();
+
+    Ref = std::make_unique<TSpecimen>(n, Data[0].nDims());
+    Ref->Copy(Data[0]);
+    Ref->setID("Consensus configuration");
+    Ref->Normalize();
+    const bool is2D = Ref->nDims() == 2;
+    Aligned = std::make_unique<TdataList>();
+    Mean = std::make_unique<TSpecimen>(n, Ref->nDims());
+
+    report(add, "@H.....GPA iterations .....");
+    report(add, PadLeft("iter", 5) + ' ' + PadLeft("change", 10));
+
+    int pass = 0;
+    double change = 0;
+    do {
+        ++pass;
+        Mean->clear();
+        for (int j = 0; j < nSpec; ++j) {
+            TSpecimen& S = Data[j];
+            TSpecimen* A;
+            if (pass == 1) {
+                checkShape(S, j + 1, n, is2D);
+                S.Normalize();
+                checkNotCoincident(S, j + 1);
+                auto a = newAligned(S, j + 1, n, Ref->nDims());
+                a->setComment(S.comment());
+                a->setOrigScale(S.OrigScale());
+                A = &Aligned->Add(std::move(a));
+            } else {
+                A = &(*Aligned)[j];
+            }
+            fit(S, *Ref, *A, n);
+            A->Centroids();
+            Mean->Sum(*A);
+        }
+        Mean->Normalize();
+        change = Mean->Diff(*Ref);
+        if (hooks.hasGauge())
+            hooks.setProgress((1 - change) * 100);
+        report(add, FormatInt(pass, 5) + ' ' + FormatFixed(change, 10, 8));
+        Ref->Copy(*Mean);
+        if (pass % 10 == 0)
+            hooks.processMessages();
+    } while (!(change < 1e-7) && pass <= 15);
+
+    ProjectToTangent(*Aligned, *Ref);
+    if (add) {
+        add(" ");
+        add("Consensus configuration:");
+        add(" ");
+        Ref->print(add, 10, 5);
+    }
+    setBounds(*Ref, *Aligned, Bounds);
+}
+
+void runLsfit(const AddProc& add, const TComputeHooks& hooks, TSpecimen& Ref, TdataList& Data,
+              std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
+{
+    const int nSpec = Data.Count();
+    if (nSpec == 0)
+        throw EvekException("There are no specimens to superimpose.");
+    const unsigned n = Data[0].nLM();
+    if (n == 0 || Ref.nLM() == 0)
+        throw EvekException("There are no landmarks to superimpose.");
+    const bool is2D = Ref.nDims() == 2;
+
+    Ref.Normalize();
+    if (allCoincide(Ref))
+        throw EvekException("The landmarks of the reference configuration all lie at the same position.");
+    Aligned = std::make_unique<TdataList>();
+    report(add, " ");
+    report(add, "LS computations:");
+
+    for (int i = 1; i <= nSpec; ++i) {
+        TSpecimen& S = Data[i - 1];
+        checkShape(S, i, Ref.nLM(), is2D);
+        S.Normalize();
+        checkNotCoincident(S, i);
+        TSpecimen& A = Aligned->Add(newAligned(S, i, n, Ref.nDims()));
+        fit(S, Ref, A, Ref.nLM());
+        A.Centroids();
+        if (hooks.hasGauge())
+            hooks.setProgress(static_cast<double>((i - 1) * 100LL) / nSpec);
+        if (i % 200 == 0)
+            hooks.processMessages();
+    }
+
+    ProjectToTangent(*Aligned, Ref);
+    if (add) {
+        add(" ");
+        add("Normalized reference configuration:");
+        add(" ");
+        Ref.print(add, 10, 5);
+    }
+    setBounds(Ref, *Aligned, Bounds);
+}
+
+} // namespace
+
+bool ComputeGPA(const AddProc& report, const TComputeHooks& hooks, std::unique_ptr<TSpecimen>& Ref, TdataList& Data,
+                std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
+{
+    const bool gauge = hooks.hasGauge();
+    auto finish = [&] {
+        if (gauge) {
+            hooks.showGauge(false);
+            hooks.restore();
+        }
+    };
+    if (gauge) {
+        hooks.showGauge(true);
+        hooks.setProgress(0);
+        hooks.busy();
+    }
+    std::unique_ptr<TSpecimen> Mean;
+    try {
+        runGPA(report, hooks, Ref, Data, Aligned, Bounds, Mean);
+    } catch (const std::bad_alloc&) {
+        Mean.reset();
+        Aligned.reset();
+        Ref.reset();
+        finish();
+        hooks.errorMessage(OutOfMemory);
+        return false;
+    } catch (...) {
+        // A half-built consensus or aligned list is never left behind.
+        Mean.reset();
+        Aligned.reset();
+        Ref.reset();
+        finish();
+        throw;
+    }
+    Mean.reset();
+    finish();
+    return true;
+}
+
+bool lsfit2(const AddProc& report, const TComputeHooks& hooks, TSpecimen& Ref, TdataList& Data,
+            std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
+{
+    Aligned.reset();
+    Ref.setOrigCentroid(Ref.Centroid());
+    Ref.setOrigCsize(Ref.csize());
+    const bool gauge = hooks.hasGauge();
+    if (gauge) {
+        hooks.showGauge(true);
+        hooks.setProgress(0);
+    }
+    hooks.busy();
+    // The busy cursor is set with or without a gauge, so it is restored in
+    // either case.
+    auto finish = [&] {
+        if (gauge)
+            hooks.showGauge(false);
+        hooks.restore();
+    };
+    try {
+        runLsfit(report, hooks, Ref, Data, Aligned, Bounds);
+    } catch (const std::bad_alloc&) {
+        Aligned.reset();
+        finish();
+        hooks.errorMessage(OutOfMemory);
+        return false;
+    } catch (...) {
+        Aligned.reset();
+        finish();
+        throw;
+    }
+    finish();
+    return true;
+}
+
+void AlignXY(const Txy& X, const TSpecimen& Ref, Txy& Out)
+{
+    const unsigned n = Ref.nLM();
+    if (n == 0)
+        throw EvekException("AlignXY: there are no landmarks to fit.");
+    if (!Ref.xy())
+        ThrowBounds("TSpecimen.GetXYc", 1);
+    if (static_cast<unsigned>(X.n()) < n)
+        ThrowBounds("TXY.getXY", X.n() + 1);
+    if (static_cast<unsigned>(Out.n()) < n)
+        ThrowBounds("TXY.putXY", Out.n() + 1);
+
+    const Tcoords* x = X.raw();
+    const Tcoords* r = Ref.xy()->raw();
+    const double c1 = Ref.Centroid()[0];
+    const double c2 = Ref.Centroid()[1];
+
+    double sx = 0, sy = 0;
+    bool coincide = true;
+    for (unsigned i = 0; i < n; ++i) {
+        sx += x[i][0];
+        sy += x[i][1];
+        coincide = coincide && x[i][0] == x[0][0] && x[i][1] == x[0][1];
+    }
+    if (coincide)
+        throw EvekException("AlignXY: the landmarks of the specimen all lie at the same position.");
+    const double mx = sx / n;
+    const double my = sy / n;
+
+    // One pass for the three sums: each keeps its own order of additions.
+    double S = 0, A = 0, B = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        const double xc = x[i][0] - mx;
+        const double yc = x[i][1] - my;
+        S += xc * xc + yc * yc;
+        const double rx = r[i][0] - c1;
+        const double ry = r[i][1] - c2;
+        A += rx * xc + ry * yc;
+        B += ry * xc - rx * yc;
+    }
+    if (S == 0)
+        throw EvekException("AlignXY: the landmarks of the specimen all lie at the same position.");
+    A = A / S;
+    B = B / S;
+    if (!std::isfinite(S) || !std::isfinite(A) || !std::isfinite(B))
+        throw EvekException("AlignXY: floating-point overflow; the coordinates are too large.");
+
+    Tcoords* o = Out.raw();
+    for (unsigned i = 0; i < n; ++i) {
+        const double xc = x[i][0] - mx;
+        const double yc = x[i][1] - my;
+        o[i] = {c1 + A * xc - B * yc, c2 + B * xc + A * yc};
+    }
+}
+
+void AlignXY(const Txy& X, const TSpecimen& Ref, std::unique_ptr<Txy>& Out)
+{
+    if (!Out)
+        Out = std::make_unique<Txy>(static_cast<int>(Ref.nLM()));
+    AlignXY(X, Ref, *Out);
+}
+
+void RotateXYZ(int n, const Txyz& X, const Txyz& Y, Txyz& Out)
+{
+    if (X.n() < n)
+        ThrowBounds("TXYZ.get", X.n() + 1, 1);
+    if (Y.n() < n)
+        ThrowBounds("TXYZ.get", Y.n() + 1, 1);
+    if (Out.n() < n)
+        ThrowBounds("TXYZ.put", Out.n() + 1, 1);
+    const Tcoords3* x = X.raw();
+    const Tcoords3* y = Y.raw();
+
+    auto M = std::make_unique<Tmatrix>("YtX", Tkind::Rectangular, 3, 3);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double s = 0;
+            for (int k = 0; k < n; ++k)
+                s += y[k][static_cast<size_t>(i)] * x[k][static_cast<size_t>(j)];
+            M->Putij(i + 1, j + 1, s);
+        }
+    auto V = std::make_unique<Tmatrix>("V", Tkind::Rectangular, 3, 3);
+    auto w = std::make_unique<TVect>(3);
+    SVDecompose(M, 3, 3, w, V);
+    // Column 3 belongs to the smallest singular value: turning it round
+    // removes a reflection at the least cost.
+    if (Det3(*M) < 0)
+        NegateColumn3(*M);
+    if (Det3(*V) < 0)
+        NegateColumn3(*V);
+    auto H = std::make_unique<Tmatrix>("H", Tkind::Rectangular, 3, 3);
+    MatMultABt(*V, *M, H);
+
+    double h[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            h[i][j] = H->Getij(i + 1, j + 1);
+    Tcoords3* o = Out.raw();
+    for (int i = 0; i < n; ++i) {
+        Tcoords3 p;
+        for (int j = 0; j < 3; ++j) {
+            double s = 0;
+            for (int k = 0; k < 3; ++k)
+                s += x[i][static_cast<size_t>(k)] * h[k][j];
+            p[static_cast<size_t>(j)] = s;
+        }
+        o[i] = p;
+    }
+}
+
+double Det3(const Tmatrix& M)
+{
+    auto m = [&M](int i, int j) { return M.Getij(i, j); };
+    return m(1, 1) * m(2, 2) * m(3, 3) + m(1, 2) * m(2, 3) * m(3, 1) + m(1, 3) * m(2, 1) * m(3, 2)
+           - m(1, 1) * m(2, 3) * m(3, 2) - m(1, 2) * m(2, 1) * m(3, 3) - m(1, 3) * m(2, 2) * m(3, 1);
+}
+
+void NegateColumn3(Tmatrix& M)
+{
+    for (int i = 1; i <= 3; ++i)
+        M.Putij(i, 3, -M.Getij(i, 3));
+}
+
+void ProjectToTangent(TdataList& List, const TSpecimen& Ref)
+{
+    const unsigned n = Ref.nLM();
+    if (n == 0)
+        return;
+    const bool is2D = Ref.nDims() == 2;
+    int number = 0;
+    for (auto& p : List) {
+        ++number;
+        checkShape(*p, number, n, is2D);
+        if (is2D)
+            projectPoints(p->xy()->raw(), Ref.xy()->raw(), n);
+        else
+            projectPoints(p->xyz()->raw(), Ref.xyz()->raw(), n);
+    }
+}
+
+} // namespace vek
