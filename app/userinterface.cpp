@@ -26,4 +26,14 @@ std::optional<std::string> TScriptedUserInterface::OpenFileDialog(const TFileDia
     return f;
 }
 
+std::optional<std::string> TScriptedUserInterface::SaveFileDialog(const TFileDialogRequest& request)
+{
+    dialogs.push_back(request);
+    if (saveFiles.empty())
+        return std::nullopt;
+    std::string f = saveFiles.front();
+    saveFiles.erase(saveFiles.begin());
+    return f;
+}
+
 } // namespace vek

@@ -14,6 +14,8 @@ struct TFileDialogRequest {
     std::vector<std::pair<std::string, std::string>> filters;
     std::string initialDir;
     bool mustExist = true;
+    // Save dialogs: the extension added to a name typed without one.
+    std::string defaultExtension;
 };
 
 // Everything the workspace's actions need from the user and the screen.
@@ -29,6 +31,8 @@ public:
     virtual bool WarningYesNo(const std::string& text) = 0;
     // A chosen file, or nothing when the dialog was cancelled.
     virtual std::optional<std::string> OpenFileDialog(const TFileDialogRequest& request) = 0;
+    // A file name to save to (the dialog asks before overwriting), or nothing.
+    virtual std::optional<std::string> SaveFileDialog(const TFileDialogRequest& request) = 0;
 
     // Lets pending window messages run so that windows keep painting.
     virtual void ProcessMessages() {}
@@ -46,8 +50,10 @@ public:
     void ErrorMessage(const std::string& text) override;
     bool WarningYesNo(const std::string& text) override;
     std::optional<std::string> OpenFileDialog(const TFileDialogRequest& request) override;
+    std::optional<std::string> SaveFileDialog(const TFileDialogRequest& request) override;
 
-    std::vector<std::string> files;     // answers to the file dialogs, in order
+    std::vector<std::string> files;     // answers to the open dialogs, in order
+    std::vector<std::string> saveFiles; // answers to the save dialogs, in order
     std::vector<bool> answers;          // answers to the questions, in order; then `defaultAnswer`
     bool defaultAnswer = true;
     std::vector<std::string> errors;    // every error shown

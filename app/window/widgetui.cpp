@@ -63,6 +63,19 @@ std::optional<std::string> TWidgetUserInterface::OpenFileDialog(const TFileDialo
     return FromQString(fn);
 }
 
+std::optional<std::string> TWidgetUserInterface::SaveFileDialog(const TFileDialogRequest& request)
+{
+    QFileDialog dialog(QApplication::activeWindow(), ToQString(request.title), ToQString(request.initialDir),
+                       DialogFilter(request));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!request.defaultExtension.empty())
+        dialog.setDefaultSuffix(ToQString(request.defaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return FromQString(dialog.selectedFiles().constFirst());
+}
+
 void TWidgetUserInterface::ProcessMessages() { QCoreApplication::processEvents(); }
 
 // The override cursor of the application is itself a stack: calls nest.

@@ -16,6 +16,7 @@ public:
     void ErrorMessage(const std::string& text) override;
     bool WarningYesNo(const std::string& text) override;
     std::optional<std::string> OpenFileDialog(const TFileDialogRequest& request) override;
+    std::optional<std::string> SaveFileDialog(const TFileDialogRequest& request) override;
     void ProcessMessages() override;
     void SetBusyCursor() override;
     void RestoreCursor() override;
