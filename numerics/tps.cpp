@@ -1,0 +1,116 @@
+#include "numerics/tps.h"
+
+#include "model/exception.h"
+#include "model/specimen.h"
+#include "model/vectors.h"
+#include "numerics/matrix.h"
+
+#include <cmath>
+
+namespace vek {
+
+void ComputeLMatrix(const TSpecimen& Source, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& Index)
+{
+    const int n = static_cast<int>(Source.nLM());
+    if (!L)
+        L = std::make_unique<Tmatrix>("L matrix", Tkind::Rectangular, static_cast<unsigned>(n + 3),
+                                      static_cast<unsigned>(n + 3));
+    if (!Index)
+        Index = std::make_unique<TiVect>(n + 3);
+    Tmatrix& l = *L;
+
+    for (int i = n + 1; i <= n + 3; ++i)
+        for (int j = n + 1; j <= n + 3; ++j)
+            l.Putij(i, j, 0);
+    for (int i = 1; i <= n; ++i) {
+        const Tcoords pi = Source.GetXY(static_cast<unsigned>(i));
+        for (int j = i; j <= n; ++j) {
+            if (j == i) {
+                l.Putij(i, i, 0);
+                continue;
+            }
+            const Tcoords pj = Source.GetXY(static_cast<unsigned>(j));
+            const double dx = pi[0] - pj[0];
+            const double dy = pi[1] - pj[1];
+            const double d = dx * dx + dy * dy;
+            if (d <= 0)
+                throw EvekException("Landmarks " + std::to_string(i) + " and " + std::to_string(j)
+                                    + " are identical in position.");
+            const double u = d * std::log(d);
+            if (!std::isfinite(u))
+                throw EvekException("Problem in computing bending energy matrix,\n"
+                                    "floating-point overflow: the coordinates are too large.");
+            l.Putij(i, j, u);
+            l.Putij(j, i, u);
+        }
+        l.Putij(i, n + 1, 1);
+        l.Putij(n + 1, i, 1);
+        l.Putij(i, n + 2, pi[0]);
+        l.Putij(n + 2, i, pi[0]);
+        l.Putij(i, n + 3, pi[1]);
+        l.Putij(n + 3, i, pi[1]);
+    }
+
+    // Too short an index is the caller's fault, not a property of the
+    // landmarks, so it is not reported as one.
+    if (Index->n() < n + 3)
+        ThrowBounds("TiVect.puti", Index->n() + 1);
+    double parity = 0;
+    try {
+        LUDCMP(l, n + 3, *Index, parity);
+    } catch (const EvekException&) {
+        throw EvekException("Problem in computing bending energy matrix,\nco-linear landmarks?");
+    }
+}
+
+void SplineCoefficients(const TSpecimen& Target, const Tmatrix& L, const TiVect& Index, Txy& W,
+                        const TComputeHooks* hooks)
+{
+    const int n = static_cast<int>(Target.nLM());
+    TVect b(n + 3);
+    for (int c = 1; c <= 2; ++c) {
+        for (int j = 1; j <= n; ++j)
+            b.Puti(j, Target.GetXY(static_cast<unsigned>(j))[static_cast<size_t>(c - 1)]);
+        b.Puti(n + 1, 0);
+        b.Puti(n + 2, 0);
+        b.Puti(n + 3, 0);
+        lubksb(L, n + 3, Index, b, hooks);
+        for (int j = 1; j <= n + 3; ++j)
+            W.Putij(j, c, b.geti(j));
+    }
+}
+
+void EvaluateSpline(const TSpecimen& Source, const Txy* W, const Tcoords& point, Tcoords& out)
+{
+    if (!W)
+        return;
+    const int n = static_cast<int>(Source.nLM());
+    if (n > 0 && !Source.xy())
+        ThrowBounds("TSpecimen.getXY", 1);
+    if (W->n() < n + 3)
+        ThrowBounds("TXY.get", W->n() + 1, 1);
+
+    // Both outputs share each landmark's distance and logarithm; each sum
+    // still adds its terms in landmark order.
+    const Tcoords* p = n > 0 ? Source.xy()->raw() : nullptr;
+    const Tcoords* w = W->raw();
+    const double x = point[0];
+    const double y = point[1];
+    double s1 = (w[n][0] + w[n + 1][0] * x) + w[n + 2][0] * y;
+    double s2 = (w[n][1] + w[n + 1][1] * x) + w[n + 2][1] * y;
+    for (int j = 0; j < n; ++j) {
+        const double dx = p[j][0] - x;
+        const double dy = p[j][1] - y;
+        const double d = dx * dx + dy * dy;
+        if (d > 0) {
+            const double ld = std::log(d);
+            s1 += (w[j][0] * d) * ld;
+            s2 += (w[j][1] * d) * ld;
+        }
+    }
+    if (!std::isfinite(s1) || !std::isfinite(s2))
+        throw EvekException("Thin-plate spline: floating-point overflow in the evaluation.");
+    out = {s1, s2};
+}
+
+} // namespace vek

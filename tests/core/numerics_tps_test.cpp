@@ -1,0 +1,214 @@
+// Thin-plate spline: the factored L matrix, the coefficients and the
+// evaluation.
+
+#include "numerics_testutil.h"
+
+#include "model/specimen.h"
+#include "model/vectors.h"
+#include "numerics/matrix.h"
+#include "numerics/tps.h"
+
+#include <Eigen/Dense>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace vek;
+using vektest::ErrorText;
+
+namespace {
+
+using Points = std::vector<Tcoords>;
+
+std::unique_ptr<TSpecimen> Specimen(Points p) { return TSpecimen::fromPoints(std::move(p)); }
+
+Points RandomPoints(int n, double range, std::mt19937& rng)
+{
+    Points p;
+    for (int i = 0; i < n; ++i)
+        p.push_back({vektest::Uniform(rng, 0, range), vektest::Uniform(rng, 0, range)});
+    return p;
+}
+
+// The spline from source onto target, from scratch.
+struct Spline {
+    std::unique_ptr<TSpecimen> source;
+    std::unique_ptr<Tmatrix> L;
+    std::unique_ptr<TiVect> index;
+    std::unique_ptr<Txy> W;
+
+    Spline(const Points& from, const Points& to) : source(Specimen(from))
+    {
+        ComputeLMatrix(*source, L, index);
+        W = std::make_unique<Txy>(static_cast<int>(from.size()) + 3);
+        SplineCoefficients(*Specimen(to), *L, *index, *W);
+    }
+    Tcoords at(const Tcoords& p) const
+    {
+        Tcoords out{0, 0};
+        EvaluateSpline(*source, W.get(), p, out);
+        return out;
+    }
+};
+
+// The evaluation written out on the checked accessors, one output
+// coordinate after the other.
+Tcoords PlainEvaluate(const TSpecimen& source, const Txy& W, const Tcoords& p)
+{
+    const int n = static_cast<int>(source.nLM());
+    Tcoords out{};
+    for (int c = 1; c <= 2; ++c) {
+        double s = (W.Getij(n + 1, c) + W.Getij(n + 2, c) * p[0]) + W.Getij(n + 3, c) * p[1];
+        for (int j = 1; j <= n; ++j) {
+            const Tcoords q = source.GetXY(static_cast<unsigned>(j));
+            const double d = (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]);
+            if (d > 0)
+                s = s + (W.Getij(j, c) * d) * std::log(d);
+        }
+        out[static_cast<size_t>(c - 1)] = s;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(NumericsTps, AffineTargetsGiveZeroKernelWeights)
+{
+    std::mt19937 rng(2);
+    const Points triangle = {{10, 10}, {50, 15}, {20, 40}};
+    const Points triangleImage = {{-3, 7}, {12, 2}, {4, 30}};
+    // The affine map through the three pairs of points: [1 x y] * C = target.
+    Eigen::Matrix3d P, T;
+    for (int i = 0; i < 3; ++i) {
+        P.row(i) << 1, triangle[static_cast<size_t>(i)][0], triangle[static_cast<size_t>(i)][1];
+        T.row(i) << triangleImage[static_cast<size_t>(i)][0], triangleImage[static_cast<size_t>(i)][1], 0;
+    }
+    const Eigen::Matrix3d C = P.fullPivLu().solve(T);
+
+    const Points source = RandomPoints(12, 100, rng);
+    Points shifted;
+    for (const auto& p : source)
+        shifted.push_back({2 * p[0] + 5, 2 * p[1] - 3});
+    struct Case {
+        const char* name;
+        Points from, to;
+        Tcoords a0, ax, ay;
+    } cases[] = {
+        {"identity", source, source, {0, 0}, {1, 0}, {0, 1}},
+        {"scaled by 2 and shifted by (5, -3)", source, shifted, {5, -3}, {2, 0}, {0, 2}},
+        {"three landmarks", triangle, triangleImage, {C(0, 0), C(0, 1)}, {C(1, 0), C(1, 1)}, {C(2, 0), C(2, 1)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Spline f(c.from, c.to);
+        const int n = static_cast<int>(c.from.size());
+        EXPECT_EQ(f.L->nRows(), static_cast<unsigned>(n + 3));
+        for (int j = 1; j <= n; ++j)
+            for (int k = 1; k <= 2; ++k)
+                EXPECT_NEAR(f.W->Getij(j, k), 0.0, 1e-12) << "w(" << j << ", " << k << ")";
+        const Tcoords expected[] = {c.a0, c.ax, c.ay};
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 2; ++k)
+                EXPECT_NEAR(f.W->Getij(n + 1 + j, k + 1), expected[j][static_cast<size_t>(k)], 1e-9)
+                    << "affine point " << n + 1 + j << ", coordinate " << k + 1;
+        // The map everywhere, not only at the landmarks.
+        for (int trial = 0; trial < 5; ++trial) {
+            const Tcoords p{vektest::Uniform(rng, -50, 150), vektest::Uniform(rng, -50, 150)};
+            const Tcoords v = f.at(p);
+            EXPECT_NEAR(v[0], c.a0[0] + c.ax[0] * p[0] + c.ay[0] * p[1], 1e-8);
+            EXPECT_NEAR(v[1], c.a0[1] + c.ax[1] * p[0] + c.ay[1] * p[1], 1e-8);
+        }
+    }
+}
+
+TEST(NumericsTps, CoefficientsSolveTheSystemAndInterpolate)
+{
+    std::mt19937 rng(9);
+    for (int n : {4, 20, 60}) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        const Points from = RandomPoints(n, 500, rng);
+        const Points to = RandomPoints(n, 800, rng);
+        const Spline f(from, to);
+
+        // Independent solution of L W = [target; 0].
+        Eigen::MatrixXd L = Eigen::MatrixXd::Zero(n + 3, n + 3);
+        Eigen::MatrixXd rhs = Eigen::MatrixXd::Zero(n + 3, 2);
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                const double dx = from[static_cast<size_t>(i)][0] - from[static_cast<size_t>(j)][0];
+                const double dy = from[static_cast<size_t>(i)][1] - from[static_cast<size_t>(j)][1];
+                const double d = dx * dx + dy * dy;
+                L(i, j) = i == j ? 0 : d * std::log(d);
+            }
+            L(i, n) = L(n, i) = 1;
+            L(i, n + 1) = L(n + 1, i) = from[static_cast<size_t>(i)][0];
+            L(i, n + 2) = L(n + 2, i) = from[static_cast<size_t>(i)][1];
+            rhs(i, 0) = to[static_cast<size_t>(i)][0];
+            rhs(i, 1) = to[static_cast<size_t>(i)][1];
+        }
+        const Eigen::MatrixXd expected = L.fullPivLu().solve(rhs);
+        for (int j = 1; j <= n + 3; ++j)
+            for (int k = 1; k <= 2; ++k)
+                EXPECT_NEAR(f.W->Getij(j, k), expected(j - 1, k - 1), 1e-9 * expected.col(k - 1).cwiseAbs().maxCoeff())
+                    << "point " << j << ", coordinate " << k;
+
+        for (int i = 0; i < n; ++i) {
+            const Tcoords v = f.at(from[static_cast<size_t>(i)]);
+            EXPECT_NEAR(v[0], to[static_cast<size_t>(i)][0], 1e-8) << "landmark " << i + 1;
+            EXPECT_NEAR(v[1], to[static_cast<size_t>(i)][1], 1e-8) << "landmark " << i + 1;
+        }
+    }
+}
+
+TEST(NumericsTps, EvaluationMatchesThePlainAlgorithmBitForBit)
+{
+    std::mt19937 rng(17);
+    const Points from = RandomPoints(25, 300, rng);
+    const Spline f(from, RandomPoints(25, 300, rng));
+    std::vector<Tcoords> points = {from[3], from[24]}; // d = 0 for one landmark
+    for (int i = 0; i < 200; ++i)
+        points.push_back({vektest::Uniform(rng, -100, 400), vektest::Uniform(rng, -100, 400)});
+    for (const auto& p : points) {
+        const Tcoords fast = f.at(p);
+        const Tcoords plain = PlainEvaluate(*f.source, *f.W, p);
+        EXPECT_SAME_BITS(fast[0], plain[0]);
+        EXPECT_SAME_BITS(fast[1], plain[1]);
+    }
+
+    // Without coefficients nothing is computed.
+    Tcoords out{7, 8};
+    EvaluateSpline(*f.source, nullptr, {1, 1}, out);
+    EXPECT_EQ(out, (Tcoords{7, 8}));
+}
+
+TEST(NumericsTps, DegenerateSources)
+{
+    std::unique_ptr<Tmatrix> L;
+    std::unique_ptr<TiVect> index;
+    const auto identical = Specimen({{0, 0}, {10, 0}, {5, 9}, {3, 3}, {10, 0}, {1, 7}});
+    // "Landmarks 2 and 5": the smaller number first.
+    EXPECT_EQ(ErrorText([&] { ComputeLMatrix(*identical, L, index); }), "Landmarks 2 and 5 are identical in position.");
+
+    L.reset();
+    index.reset();
+    const auto onYAxis = Specimen({{0, 1}, {0, 4}, {0, 9}, {0, 12}});
+    EXPECT_EQ(ErrorText([&] { ComputeLMatrix(*onYAxis, L, index); }),
+              "Problem in computing bending energy matrix,\nco-linear landmarks?");
+
+    // Collinear off the axes: factored with a tiny pivot, no error.
+    L.reset();
+    index.reset();
+    const auto onLine = Specimen({{1, 2}, {2, 3}, {4, 5}, {7, 8}});
+    EXPECT_EQ(ErrorText([&] { ComputeLMatrix(*onLine, L, index); }), "(nothing raised)");
+    EXPECT_EQ(L->comment(), "L matrix");
+    EXPECT_EQ(L->kind(), Tkind::Rectangular);
+    EXPECT_EQ(index->n(), 7);
+
+    // A matrix made beforehand is used as it is.
+    auto given = std::make_unique<Tmatrix>("L matrix:", Tkind::sSymmetric, 7, 7);
+    const Tmatrix* const made = given.get();
+    ComputeLMatrix(*Specimen({{0, 0}, {5, 1}, {2, 6}, {7, 7}}), given, index);
+    EXPECT_EQ(given.get(), made);
+    EXPECT_EQ(given->comment(), "L matrix:");
+}
