@@ -45,6 +45,15 @@ void checkShape(const TSpecimen& s, int number, unsigned n, bool is2D)
                             + " landmarks; the reference has " + std::to_string(n) + ".");
 }
 
+// Normalising divides by the centroid size: coordinates so large that their
+// squares overflow would silently become zeros.
+void checkSize(TSpecimen& s, const std::string& what)
+{
+    s.Centroids();
+    if (!std::isfinite(s.csize()))
+        throw EvekException(what + ": floating-point overflow, the coordinates are too large.");
+}
+
 void checkNotCoincident(const TSpecimen& s, int number)
 {
     if (s.nLM() > 0 && allCoincide(s))
@@ -88,7 +97,7 @@ void setBounds(TSpecimen& Ref, TdataList& Aligned, TBounds& Bounds)
     }
 }
 
-void report(const AddProc& add, const std::string& line)
+void writeLine(const AddProc& add, const std::string& line)
 {
     if (add)
         add(line);
@@ -126,8 +135,8 @@ void runGPA(const AddProc& add, const TComputeHooks& hooks, std::unique_ptr<TSpe
     Aligned = std::make_unique<TdataList>();
     Mean = std::make_unique<TSpecimen>(n, Ref->nDims());
 
-    report(add, "@H.....GPA iterations .....");
-    report(add, PadLeft("iter", 5) + ' ' + PadLeft("change", 10));
+    writeLine(add, "@H.....GPA iterations .....");
+    writeLine(add, PadLeft("iter", 5) + ' ' + PadLeft("change", 10));
 
     int pass = 0;
     double change = 0;
@@ -139,6 +148,7 @@ void runGPA(const AddProc& add, const TComputeHooks& hooks, std::unique_ptr<TSpe
             TSpecimen* A;
             if (pass == 1) {
                 checkShape(S, j + 1, n, is2D);
+                checkSize(S, "Specimen " + std::to_string(j + 1));
                 S.Normalize();
                 checkNotCoincident(S, j + 1);
                 auto a = newAligned(S, j + 1, n, Ref->nDims());
@@ -156,7 +166,7 @@ void runGPA(const AddProc& add, const TComputeHooks& hooks, std::unique_ptr<TSpe
         change = Mean->Diff(*Ref);
         if (hooks.hasGauge())
             hooks.setProgress((1 - change) * 100);
-        report(add, FormatInt(pass, 5) + ' ' + FormatFixed(change, 10, 8));
+        writeLine(add, FormatInt(pass, 5) + ' ' + FormatFixed(change, 10, 8));
         Ref->Copy(*Mean);
         if (pass % 10 == 0)
             hooks.processMessages();
@@ -183,16 +193,18 @@ void runLsfit(const AddProc& add, const TComputeHooks& hooks, TSpecimen& Ref, Td
         throw EvekException("There are no landmarks to superimpose.");
     const bool is2D = Ref.nDims() == 2;
 
+    checkSize(Ref, "Reference configuration");
     Ref.Normalize();
     if (allCoincide(Ref))
         throw EvekException("The landmarks of the reference configuration all lie at the same position.");
     Aligned = std::make_unique<TdataList>();
-    report(add, " ");
-    report(add, "LS computations:");
+    writeLine(add, " ");
+    writeLine(add, "LS computations:");
 
     for (int i = 1; i <= nSpec; ++i) {
         TSpecimen& S = Data[i - 1];
         checkShape(S, i, Ref.nLM(), is2D);
+        checkSize(S, "Specimen " + std::to_string(i));
         S.Normalize();
         checkNotCoincident(S, i);
         TSpecimen& A = Aligned->Add(newAligned(S, i, n, Ref.nDims()));

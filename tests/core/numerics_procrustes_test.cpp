@@ -485,6 +485,8 @@ TEST(NumericsProcrustes, ErrorsLeaveNoHalfResult)
         {"coincident 2-D", twoD({Kite, same}),
          "The landmarks of specimen 2 all lie at the same position; it cannot be superimposed."},
         {"too few landmarks", twoD({Kite, {{0, 0}, {1, 0}, {0, 1}}}), "Specimen 2 has 3 landmarks; the reference has 4."},
+        {"squares overflow", twoD({Kite, {{0, 0}, {1e200, 0}, {0, 1e200}, {1, 1}}}),
+         "Specimen 2: floating-point overflow, the coordinates are too large."},
     };
     auto coincident3 = std::make_shared<TdataList>();
     coincident3->Add(Specimen3({{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}));
