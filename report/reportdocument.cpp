@@ -1,0 +1,230 @@
+#include "report/reportdocument.h"
+
+#include "report/rtf.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <memory>
+
+namespace vek {
+
+namespace {
+
+const QString kCourier = QStringLiteral("Courier new");
+constexpr int kMaxHeadingLength = 99;
+constexpr int kRuleLength = 74;
+
+QTextCharFormat CourierFormat(double points, bool bold)
+{
+    QTextCharFormat fmt;
+    fmt.setFontFamilies({kCourier});
+    fmt.setFontPointSize(points);
+    fmt.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    return fmt;
+}
+
+// The cursor at the end of the document, on an empty paragraph: lines are
+// only ever appended.
+QTextCursor EndOfReport(QTextDocument& doc)
+{
+    QTextCursor cursor(&doc);
+    cursor.movePosition(QTextCursor::End);
+    if (!cursor.block().text().isEmpty())
+        cursor.insertBlock(QTextBlockFormat(), ReportPlainFormat());
+    return cursor;
+}
+
+QString WriteAtomic(const QString& path, const QByteArray& content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Cannot create %1:\n%2").arg(path, file.errorString());
+    if (file.write(content) != content.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return QStringLiteral("Cannot write %1:\n%2").arg(path, why);
+    }
+    if (!file.commit())
+        return QStringLiteral("Cannot write %1:\n%2").arg(path, file.errorString());
+    return {};
+}
+
+QString ReadAll(const QString& path, QByteArray& data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot open %1:\n%2").arg(path, file.errorString());
+    data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("Cannot read %1:\n%2").arg(path, file.errorString());
+    return {};
+}
+
+} // namespace
+
+QTextCharFormat ReportPlainFormat() { return CourierFormat(10, false); }
+QTextCharFormat ReportHeadingFormat() { return CourierFormat(14, true); }
+QTextCharFormat ReportTitleFormat() { return CourierFormat(16, true); }
+
+QString ReportDateTime(const QDateTime& when)
+{
+    const QLocale locale;
+    QString date = locale.dateFormat(QLocale::ShortFormat);
+    if (!date.contains(QLatin1String("yyyy"))) {
+        const auto yy = date.indexOf(QLatin1String("yy"));
+        if (yy >= 0)
+            date.insert(yy, QLatin1String("yy"));
+    }
+    // Qt's long time names the time zone; the report shows the clock only.
+    QString time = locale.timeFormat(QLocale::LongFormat);
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+    time.remove(zone);
+    return QStringLiteral("Date/time: %1 %2").arg(locale.toString(when.date(), date), locale.toString(when.time(), time));
+}
+
+void ReportInitialize(QTextDocument& doc, const QString& programName, const QString& version,
+                      const QString& copyYear, const QDateTime& when)
+{
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
+    doc.clear();
+    doc.setDefaultFont(QFont(kCourier, 10));
+    const QTextCharFormat plain = ReportPlainFormat();
+    QTextCursor cursor(&doc);
+    cursor.beginEditBlock();
+    cursor.setBlockCharFormat(plain);
+    cursor.insertText(programName + QLatin1Char(' '), ReportTitleFormat());
+    cursor.insertText(QStringLiteral("(C) %1 the %2 authors").arg(copyYear, programName), plain);
+    cursor.insertBlock(QTextBlockFormat(), plain);
+    cursor.insertText(QStringLiteral("Program version: ") + version + QStringLiteral(", "), plain);
+    cursor.insertText(ReportDateTime(when), plain);
+    cursor.insertBlock(QTextBlockFormat(), plain);
+    cursor.insertText(QString(kRuleLength, QLatin1Char('-')), plain);
+    cursor.insertBlock(QTextBlockFormat(), plain);
+    cursor.endEditBlock();
+    doc.setUndoRedoEnabled(undo);
+    doc.setModified(false);
+}
+
+int ReportAdd(QTextDocument& doc, const QString& line)
+{
+    QTextCursor cursor = EndOfReport(doc);
+    cursor.beginEditBlock();
+    const QTextCharFormat plain = ReportPlainFormat();
+    if (line.size() >= 3 && line.startsWith(QLatin1String("@H"))) {
+        cursor.insertBlock(QTextBlockFormat(), plain);
+        cursor.insertText(line.mid(2, kMaxHeadingLength), ReportHeadingFormat());
+    } else if (!line.isEmpty()) {
+        cursor.insertText(line, plain);
+    }
+    cursor.insertBlock(QTextBlockFormat(), plain);
+    cursor.endEditBlock();
+    return doc.blockCount();
+}
+
+QString SaveReportText(const QTextDocument& doc, const QString& path)
+{
+    return WriteAtomic(path, (doc.toPlainText() + QLatin1Char('\n')).toUtf8());
+}
+
+QString SaveReportRtf(const QTextDocument& doc, const QString& path) { return WriteAtomic(path, WriteRtf(doc)); }
+
+QString OpenReportText(QTextDocument& doc, const QString& path)
+{
+    QByteArray data;
+    if (QString error = ReadAll(path, data); !error.isEmpty())
+        return error;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(data);
+    if (utf8.hasError())
+        text = QString::fromLatin1(data);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    // Saving adds one line end after the text; take it off again so that a
+    // saved and reopened report is the same.
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    doc.setPlainText(text);
+    return {};
+}
+
+QString OpenReportRtf(QTextDocument& doc, const QString& path)
+{
+    QByteArray data;
+    if (QString error = ReadAll(path, data); !error.isEmpty())
+        return error;
+    return ReadRtf(data, doc, QFileInfo(path).fileName());
+}
+
+QString ExportReportPdf(const QTextDocument& doc, const QString& path, const TPdfTexts& texts)
+{
+    // Margins in points: the page's text, the header and footer, the page number.
+    constexpr double kLeft = 20, kTop = 50, kRight = 20, kBottom = 50;
+    constexpr double kHeaderMargin = 5;
+    constexpr double kNumberSide = 10, kNumberBottom = 5;
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Cannot create %1:\n%2").arg(path, file.errorString());
+    {
+        QPdfWriter writer(&file);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("Vekora"));
+        writer.setTitle(texts.header);
+        const double dpp = writer.resolution() / 72.0; // device pixels per point
+        const QRectF page(0, 0, writer.width(), writer.height());
+        const QRectF body(kLeft * dpp, kTop * dpp, page.width() - (kLeft + kRight) * dpp,
+                          page.height() - (kTop + kBottom) * dpp);
+
+        std::unique_ptr<QTextDocument> copy(doc.clone());
+        copy->documentLayout()->setPaintDevice(&writer);
+        copy->setDocumentMargin(0);
+        copy->setPageSize(body.size());
+        const int pages = std::max(1, copy->pageCount());
+
+        const QFont arial(QStringLiteral("Arial"), 9);
+        const QString footer = texts.footer.isEmpty() ? QFileInfo(path).fileName() : texts.footer;
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            file.cancelWriting();
+            return QStringLiteral("Cannot write %1:\n%2").arg(path, QStringLiteral("the PDF could not be started"));
+        }
+        for (int i = 0; i < pages; ++i) {
+            if (i > 0)
+                writer.newPage();
+            painter.setFont(arial);
+            painter.setPen(Qt::black);
+            const QRectF margins = page.adjusted(kHeaderMargin * dpp, kHeaderMargin * dpp, -kHeaderMargin * dpp,
+                                                 -kHeaderMargin * dpp);
+            painter.drawText(margins, Qt::AlignLeft | Qt::AlignTop, texts.header);
+            painter.drawText(margins, Qt::AlignLeft | Qt::AlignBottom, footer);
+            const QRectF number = page.adjusted(kNumberSide * dpp, 0, -kNumberSide * dpp, -kNumberBottom * dpp);
+            painter.drawText(number, Qt::AlignRight | Qt::AlignBottom, QString::asprintf("%d", i + 1));
+
+            painter.save();
+            painter.translate(body.left(), body.top() - i * body.height());
+            const QRectF clip(0, i * body.height(), body.width(), body.height());
+            copy->drawContents(&painter, clip);
+            painter.restore();
+        }
+        painter.end();
+    }
+    if (!file.commit())
+        return QStringLiteral("Cannot write %1:\n%2").arg(path, file.errorString());
+    return {};
+}
+
+} // namespace vek

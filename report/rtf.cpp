@@ -1,0 +1,773 @@
+#include "report/rtf.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QUrl>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace vek {
+
+namespace {
+
+// Screen pixels to twips, at the 96 pixels per inch Qt lays out with.
+constexpr int kTwipsPerPixel = 15;
+// One indent level of the editor is half an inch.
+constexpr int kTwipsPerIndent = 720;
+
+// ---------------------------------------------------------------- writer --
+
+QString FontFamily(const QTextCharFormat& fmt, const QTextDocument& doc)
+{
+    const QStringList families = fmt.fontFamilies().toStringList();
+    if (!families.isEmpty() && !families.first().isEmpty())
+        return families.first();
+    return doc.defaultFont().family();
+}
+
+double PointSize(const QTextCharFormat& fmt, const QTextDocument& doc)
+{
+    if (fmt.hasProperty(QTextFormat::FontPointSize) && fmt.fontPointSize() > 0)
+        return fmt.fontPointSize();
+    const double pt = doc.defaultFont().pointSizeF();
+    return pt > 0 ? pt : 12.0;
+}
+
+bool IsBold(const QTextCharFormat& fmt, const QTextDocument& doc)
+{
+    if (fmt.hasProperty(QTextFormat::FontWeight))
+        return fmt.fontWeight() > QFont::Medium;
+    return doc.defaultFont().bold();
+}
+
+std::optional<QColor> BrushColor(const QTextCharFormat& fmt, QTextFormat::Property p)
+{
+    if (!fmt.hasProperty(p))
+        return std::nullopt;
+    const QBrush brush = fmt.brushProperty(p);
+    if (brush.style() == Qt::NoBrush)
+        return std::nullopt;
+    return brush.color();
+}
+
+void AppendEscaped(QByteArray& out, const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\\' || u == u'{' || u == u'}') {
+            out += '\\';
+            out += static_cast<char>(u);
+        } else if (u == u'\t') {
+            out += "\\tab ";
+        } else if (u == QChar::LineSeparator) {
+            out += "\\line ";
+        } else if (u == QChar::Nbsp) {
+            out += "\\~";
+        } else if (u == QChar::ObjectReplacementCharacter || u < 0x20) {
+            // Pictures are written from their format; other control
+            // characters have no place in a paragraph.
+        } else if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else {
+            // \uN takes a signed 16-bit number; "?" is the fallback that
+            // readers without Unicode show.
+            out += "\\u" + QByteArray::number(static_cast<qint16>(u)) + '?';
+        }
+    }
+}
+
+class RtfWriter {
+public:
+    explicit RtfWriter(const QTextDocument& doc) : FDoc(doc) {}
+
+    QByteArray write()
+    {
+        QByteArray body;
+        for (QTextBlock block = FDoc.begin(); block.isValid(); block = block.next()) {
+            writeBlock(body, block);
+            if (block.next().isValid())
+                body += "\\par\n";
+        }
+        QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
+        for (int i = 0; i < FFonts.size(); ++i) {
+            const bool mono = FFonts[i].contains(QLatin1String("courier"), Qt::CaseInsensitive)
+                || FFonts[i].contains(QLatin1String("mono"), Qt::CaseInsensitive);
+            out += "{\\f" + QByteArray::number(i) + (mono ? "\\fmodern" : "\\fnil") + "\\fcharset0 ";
+            AppendEscaped(out, FFonts[i]);
+            out += ";}";
+        }
+        out += "}\n";
+        if (!FColors.isEmpty()) {
+            out += "{\\colortbl;";
+            for (const QColor& c : FColors)
+                out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue"
+                    + QByteArray::number(c.blue()) + ';';
+            out += "}\n";
+        }
+        out += "{\\*\\generator Vekora;}\n";
+        out += body;
+        out += "}\n";
+        return out;
+    }
+
+private:
+    int fontIndex(const QString& family)
+    {
+        const auto i = FFonts.indexOf(family);
+        if (i >= 0)
+            return static_cast<int>(i);
+        FFonts << family;
+        return static_cast<int>(FFonts.size() - 1);
+    }
+
+    // Index into the colour table; entry 0 is the automatic colour.
+    int colorIndex(const QColor& c)
+    {
+        const QColor rgb = c.toRgb();
+        for (qsizetype i = 0; i < FColors.size(); ++i)
+            if (FColors[i].rgb() == rgb.rgb())
+                return static_cast<int>(i + 1);
+        FColors << rgb;
+        return static_cast<int>(FColors.size());
+    }
+
+    void writeBlock(QByteArray& out, const QTextBlock& block)
+    {
+        const QTextBlockFormat bf = block.blockFormat();
+        out += "\\pard\\plain";
+        const Qt::Alignment align = bf.alignment() & Qt::AlignHorizontal_Mask;
+        if (align & Qt::AlignHCenter)
+            out += "\\qc";
+        else if (align & (Qt::AlignRight))
+            out += "\\qr";
+        else if (align & Qt::AlignJustify)
+            out += "\\qj";
+        int indent = bf.indent();
+        if (QTextList* list = block.textList())
+            indent += list->format().indent();
+        if (indent > 0)
+            out += "\\li" + QByteArray::number(indent * kTwipsPerIndent);
+        out += ' ';
+        if (QTextList* list = block.textList()) {
+            const QTextCharFormat cf = block.charFormat();
+            QString marker = list->itemText(block);
+            if (marker.isEmpty())
+                marker = QString(QChar(0x2022));
+            writeRun(out, marker + QLatin1Char('\t'), cf);
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!frag.isValid())
+                continue;
+            const QTextCharFormat fmt = frag.charFormat();
+            if (fmt.isImageFormat()) {
+                for (int k = 0; k < frag.length(); ++k)
+                    writeImage(out, fmt.toImageFormat());
+                continue;
+            }
+            if (fmt.isAnchor() && !fmt.anchorHref().isEmpty()) {
+                out += "{\\field{\\*\\fldinst{HYPERLINK \"";
+                AppendEscaped(out, fmt.anchorHref());
+                out += "\"}}{\\fldrslt";
+                writeRun(out, frag.text(), fmt);
+                out += "}}";
+            } else {
+                writeRun(out, frag.text(), fmt);
+            }
+        }
+    }
+
+    void writeRun(QByteArray& out, const QString& text, const QTextCharFormat& fmt)
+    {
+        out += "{\\f" + QByteArray::number(fontIndex(FontFamily(fmt, FDoc)));
+        out += "\\fs" + QByteArray::number(static_cast<int>(std::lround(PointSize(fmt, FDoc) * 2)));
+        if (IsBold(fmt, FDoc))
+            out += "\\b";
+        if (fmt.fontItalic())
+            out += "\\i";
+        if (fmt.fontUnderline())
+            out += "\\ul";
+        if (fmt.fontStrikeOut())
+            out += "\\strike";
+        if (fmt.verticalAlignment() == QTextCharFormat::AlignSubScript)
+            out += "\\sub";
+        else if (fmt.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+            out += "\\super";
+        if (const auto fg = BrushColor(fmt, QTextFormat::ForegroundBrush))
+            out += "\\cf" + QByteArray::number(colorIndex(*fg));
+        if (const auto bg = BrushColor(fmt, QTextFormat::BackgroundBrush))
+            out += "\\highlight" + QByteArray::number(colorIndex(*bg));
+        out += ' ';
+        AppendEscaped(out, text);
+        out += '}';
+    }
+
+    void writeImage(QByteArray& out, const QTextImageFormat& fmt)
+    {
+        const QVariant res = FDoc.resource(QTextDocument::ImageResource, QUrl(fmt.name()));
+        QImage image = res.value<QImage>();
+        if (image.isNull())
+            image = QImage(fmt.name());
+        if (image.isNull())
+            return;
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG"))
+            return;
+        const double w = fmt.width() > 0 ? fmt.width() : image.width();
+        const double h = fmt.height() > 0 ? fmt.height() : image.height();
+        out += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich"
+            + QByteArray::number(image.height()) + "\\picwgoal" + QByteArray::number(std::lround(w * kTwipsPerPixel))
+            + "\\pichgoal" + QByteArray::number(std::lround(h * kTwipsPerPixel)) + '\n';
+        const QByteArray hex = png.toHex();
+        for (qsizetype i = 0; i < hex.size(); i += 128)
+            out += hex.mid(i, 128) + '\n';
+        out += '}';
+    }
+
+    const QTextDocument& FDoc;
+    QStringList FFonts;
+    QList<QColor> FColors;
+};
+
+// ---------------------------------------------------------------- reader --
+
+// Code page 1252 for the bytes 0x80..0x9F; the rest is Latin-1.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+};
+
+QChar Cp1252(unsigned char b)
+{
+    if (b >= 0x80 && b < 0xA0)
+        return QChar(kCp1252High[b - 0x80]);
+    return QChar(static_cast<char16_t>(b));
+}
+
+enum class Dest { Text, Skip, FontTable, ColorTable, FieldInst, Pict };
+
+struct CharState {
+    int font = -1; // the default font
+    int halfPoints = 24;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    int vertical = 0; // 1 subscript, 2 superscript
+    int fg = 0;
+    int bg = 0;
+};
+
+struct ParaState {
+    Qt::Alignment align = Qt::AlignLeft;
+    int leftTwips = 0;
+};
+
+struct GroupState {
+    CharState ch;
+    ParaState para;
+    Dest dest = Dest::Text;
+    int uc = 1;
+    QString href;
+};
+
+// Destinations whose content is never text of the document.
+bool IsSkippedDestination(const QByteArray& word)
+{
+    static const QList<QByteArray> words = {
+        "stylesheet", "info",      "header",     "headerl",           "headerr",      "headerf",   "footer",
+        "footerl",    "footerr",   "footerf",    "footnote",          "annotation",   "object",    "nonshppict",
+        "xe",         "tc",        "txe",        "rxe",               "private",      "listtable", "listoverridetable",
+        "revtbl",     "rsidtbl",   "generator",  "themedata",         "colorschememapping", "latentstyles", "datastore",
+        "filetbl",    "pgdsctbl",  "xmlnstbl",   "mmathPr",           "template",     "userprops", "docvar",
+        "fchars",     "lchars",    "author",     "operator",          "title",        "subject",   "keywords",
+        "comment",    "doccomm",   "company",    "bkmkstart",         "bkmkend",      "background", "atnid",
+        "atnauthor",  "pn",        "pntxta",     "pntxtb",
+    };
+    return words.contains(word);
+}
+
+class RtfReader {
+public:
+    RtfReader(const QByteArray& data, QTextDocument& doc) : FData(data), FDoc(doc), FCursor(&doc) {}
+
+    void read()
+    {
+        FDoc.clear();
+        FCursor = QTextCursor(&FDoc);
+        FStack.push_back(GroupState{});
+        const qsizetype n = FData.size();
+        qsizetype i = 0;
+        while (i < n) {
+            const char c = FData[i];
+            if (c == '{') {
+                ++i;
+                FSkipChars = 0;
+                FStack.push_back(FStack.back());
+            } else if (c == '}') {
+                ++i;
+                FSkipChars = 0;
+                closeGroup();
+                if (FStack.size() <= 1)
+                    break; // whatever follows the document is not part of it
+            } else if (c == '\\') {
+                i = readControl(i + 1);
+            } else if (c == '\r' || c == '\n') {
+                ++i;
+            } else {
+                ++i;
+                character(static_cast<unsigned char>(c));
+            }
+        }
+        finishDocument();
+    }
+
+private:
+    GroupState& st() { return FStack.back(); }
+
+    void closeGroup()
+    {
+        if (FStack.size() <= 1)
+            return;
+        // The last paragraph has no \par: it takes the paragraph state in
+        // force when the document's group ends.
+        if (FStack.size() == 2)
+            finishDocument();
+        const GroupState closing = FStack.back();
+        if (closing.dest == Dest::Pict && FStack[FStack.size() - 2].dest != Dest::Pict)
+            finishPicture();
+        FStack.pop_back();
+    }
+
+    // Reads the control word or symbol after a backslash; returns the index
+    // after it.
+    qsizetype readControl(qsizetype i)
+    {
+        const qsizetype n = FData.size();
+        if (i >= n)
+            return i;
+        const char c = FData[i];
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            qsizetype j = i;
+            while (j < n && std::isalpha(static_cast<unsigned char>(FData[j])))
+                ++j;
+            const QByteArray word = FData.mid(i, j - i);
+            std::optional<int> param;
+            qsizetype k = j;
+            if (k < n && (FData[k] == '-' || std::isdigit(static_cast<unsigned char>(FData[k])))) {
+                const bool neg = FData[k] == '-';
+                if (neg)
+                    ++k;
+                long long v = 0;
+                while (k < n && std::isdigit(static_cast<unsigned char>(FData[k]))) {
+                    if (v < 100000000)
+                        v = v * 10 + (FData[k] - '0');
+                    ++k;
+                }
+                param = static_cast<int>(neg ? -v : v);
+            }
+            if (k < n && FData[k] == ' ')
+                ++k;
+            if (word == "bin") {
+                // Binary data: skip it whatever the destination.
+                const qsizetype len = param.value_or(0) > 0 ? *param : 0;
+                return std::min(n, k + len);
+            }
+            const bool starred = FStarred;
+            FStarred = false;
+            if (FSkipChars > 0) {
+                --FSkipChars;
+                return k;
+            }
+            controlWord(word, param, starred);
+            return k;
+        }
+        ++i;
+        if (c == '\'') {
+            bool ok = false;
+            const int v = FData.mid(i, 2).toInt(&ok, 16);
+            if (ok)
+                character(static_cast<unsigned char>(v), true);
+            return std::min(n, i + 2);
+        }
+        if (c == '*') {
+            FStarred = true;
+            return i;
+        }
+        if (FSkipChars > 0) {
+            --FSkipChars;
+            return i;
+        }
+        switch (c) {
+        case '\\':
+        case '{':
+        case '}':
+            character(static_cast<unsigned char>(c));
+            break;
+        case '~':
+            text(QString(QChar::Nbsp));
+            break;
+        case '_':
+            text(QString(QChar(0x2011)));
+            break;
+        case '\n':
+        case '\r':
+            paragraph();
+            break;
+        default: // \- optional hyphen, \| \: and others: nothing to show
+            break;
+        }
+        return i;
+    }
+
+    void controlWord(const QByteArray& w, std::optional<int> param, bool starred)
+    {
+        GroupState& s = st();
+        const int p = param.value_or(1);
+        if (starred) {
+            // The only starred destinations we read: field instructions and
+            // the picture wrapper of newer word processors.
+            if (w == "fldinst") {
+                s.dest = Dest::FieldInst;
+                FFieldInst.clear();
+            } else if (w != "shppict") {
+                s.dest = Dest::Skip;
+            }
+            return;
+        }
+        if (s.dest == Dest::Skip)
+            return;
+        if (s.dest == Dest::FontTable) {
+            if (w == "f") {
+                FFontNumber = p;
+                FFontName.clear();
+            } else if (IsSkippedDestination(w) || w == "panose" || w == "falt") {
+                s.dest = Dest::Skip;
+            }
+            return;
+        }
+        if (s.dest == Dest::ColorTable) {
+            const int v = std::clamp(p, 0, 255);
+            if (w == "red")
+                FColor.setRed(v);
+            else if (w == "green")
+                FColor.setGreen(v);
+            else if (w == "blue")
+                FColor.setBlue(v);
+            else
+                return;
+            FColorSet = true;
+            return;
+        }
+        if (s.dest == Dest::Pict) {
+            if (w == "pngblip" || w == "jpegblip")
+                FPictKnown = true;
+            else if (w == "picwgoal")
+                FPictW = p;
+            else if (w == "pichgoal")
+                FPictH = p;
+            return;
+        }
+        if (s.dest == Dest::FieldInst) {
+            return;
+        }
+
+        if (w == "fonttbl") {
+            s.dest = Dest::FontTable;
+        } else if (w == "colortbl") {
+            s.dest = Dest::ColorTable;
+            FColors.clear();
+            FColor = QColor(0, 0, 0);
+            FColorSet = false;
+        } else if (w == "fldinst") {
+            s.dest = Dest::FieldInst;
+            FFieldInst.clear();
+        } else if (w == "fldrslt") {
+            static const QRegularExpression re(QStringLiteral("HYPERLINK\\s+(?:\\\\\\S+\\s+)*\"?([^\"\\s]+)"));
+            const auto m = re.match(FFieldInst);
+            if (m.hasMatch())
+                s.href = m.captured(1);
+        } else if (w == "pict") {
+            s.dest = Dest::Pict;
+            FPictHex.clear();
+            FPictKnown = false;
+            FPictW = FPictH = 0;
+        } else if (IsSkippedDestination(w)) {
+            s.dest = Dest::Skip;
+        } else if (w == "deff") {
+            FDefaultFont = p;
+        } else if (w == "plain") {
+            s.ch = CharState{};
+        } else if (w == "f") {
+            s.ch.font = p;
+        } else if (w == "fs") {
+            if (p > 0)
+                s.ch.halfPoints = p;
+        } else if (w == "b") {
+            s.ch.bold = p != 0;
+        } else if (w == "i") {
+            s.ch.italic = p != 0;
+        } else if (w == "ul" || w == "uld" || w == "uldb" || w == "ulw" || w == "uldash" || w == "ulth") {
+            s.ch.underline = p != 0;
+        } else if (w == "ulnone") {
+            s.ch.underline = false;
+        } else if (w == "strike" || w == "striked") {
+            s.ch.strike = p != 0;
+        } else if (w == "sub") {
+            s.ch.vertical = 1;
+        } else if (w == "super") {
+            s.ch.vertical = 2;
+        } else if (w == "nosupersub") {
+            s.ch.vertical = 0;
+        } else if (w == "cf") {
+            s.ch.fg = p;
+        } else if (w == "highlight" || w == "cb" || w == "chcbpat") {
+            s.ch.bg = p;
+        } else if (w == "pard") {
+            s.para = ParaState{};
+        } else if (w == "ql") {
+            s.para.align = Qt::AlignLeft;
+        } else if (w == "qc") {
+            s.para.align = Qt::AlignHCenter;
+        } else if (w == "qr") {
+            s.para.align = Qt::AlignRight;
+        } else if (w == "qj") {
+            s.para.align = Qt::AlignJustify;
+        } else if (w == "li") {
+            s.para.leftTwips = param.value_or(0);
+        } else if (w == "uc") {
+            s.uc = std::max(0, param.value_or(1));
+        } else if (w == "u") {
+            if (param) {
+                const int v = *param < 0 ? *param + 65536 : *param;
+                text(QString(QChar(static_cast<char16_t>(v))));
+                FSkipChars = s.uc;
+            }
+        } else if (w == "par" || w == "sect" || w == "page" || w == "row") {
+            paragraph();
+        } else if (w == "line") {
+            text(QString(QChar::LineSeparator));
+        } else if (w == "tab" || w == "cell") {
+            text(QStringLiteral("\t"));
+        } else if (w == "emdash") {
+            text(QString(QChar(0x2014)));
+        } else if (w == "endash") {
+            text(QString(QChar(0x2013)));
+        } else if (w == "bullet") {
+            text(QString(QChar(0x2022)));
+        } else if (w == "lquote") {
+            text(QString(QChar(0x2018)));
+        } else if (w == "rquote") {
+            text(QString(QChar(0x2019)));
+        } else if (w == "ldblquote") {
+            text(QString(QChar(0x201C)));
+        } else if (w == "rdblquote") {
+            text(QString(QChar(0x201D)));
+        } else if (w == "emspace" || w == "enspace" || w == "qmspace") {
+            text(QStringLiteral(" "));
+        }
+        // Every other control word changes nothing we keep.
+    }
+
+    // A plain character or a \'hh byte.
+    void character(unsigned char b, bool fromHex = false)
+    {
+        if (FSkipChars > 0) {
+            --FSkipChars;
+            return;
+        }
+        GroupState& s = st();
+        switch (s.dest) {
+        case Dest::Skip:
+            return;
+        case Dest::FontTable:
+            if (b == ';') {
+                if (FFontNumber >= 0)
+                    FFonts[FFontNumber] = FFontName.trimmed();
+                FFontName.clear();
+            } else {
+                FFontName += Cp1252(b);
+            }
+            return;
+        case Dest::ColorTable:
+            if (b == ';') {
+                FColors << (FColorSet ? FColor : QColor());
+                FColor = QColor(0, 0, 0);
+                FColorSet = false;
+            }
+            return;
+        case Dest::FieldInst:
+            FFieldInst += Cp1252(b);
+            return;
+        case Dest::Pict:
+            if (!fromHex && std::isxdigit(b))
+                FPictHex += static_cast<char>(b);
+            return;
+        case Dest::Text:
+            text(QString(Cp1252(b)));
+            return;
+        }
+    }
+
+    QTextCharFormat charFormat()
+    {
+        const CharState& c = st().ch;
+        QTextCharFormat fmt;
+        QString family = FFonts.value(c.font < 0 ? FDefaultFont : c.font);
+        if (family.isEmpty())
+            family = FFonts.value(FDefaultFont);
+        if (family.isEmpty())
+            family = FDoc.defaultFont().family();
+        fmt.setFontFamilies({family});
+        fmt.setFontPointSize(c.halfPoints / 2.0);
+        fmt.setFontWeight(c.bold ? QFont::Bold : QFont::Normal);
+        fmt.setFontItalic(c.italic);
+        fmt.setFontUnderline(c.underline);
+        fmt.setFontStrikeOut(c.strike);
+        if (c.vertical == 1)
+            fmt.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+        else if (c.vertical == 2)
+            fmt.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        if (c.fg > 0 && c.fg <= FColors.size() && FColors[c.fg - 1].isValid())
+            fmt.setForeground(FColors[c.fg - 1]);
+        if (c.bg > 0 && c.bg <= FColors.size() && FColors[c.bg - 1].isValid())
+            fmt.setBackground(FColors[c.bg - 1]);
+        if (!st().href.isEmpty()) {
+            fmt.setAnchor(true);
+            fmt.setAnchorHref(st().href);
+        }
+        return fmt;
+    }
+
+    QTextBlockFormat blockFormat()
+    {
+        QTextBlockFormat bf;
+        bf.setAlignment(st().para.align);
+        if (st().para.leftTwips > 0)
+            bf.setIndent(static_cast<int>(std::lround(static_cast<double>(st().para.leftTwips) / kTwipsPerIndent)));
+        return bf;
+    }
+
+    void text(const QString& t)
+    {
+        const QTextCharFormat fmt = charFormat();
+        if (!FPending.isEmpty() && fmt != FPendingFormat)
+            flush();
+        FPendingFormat = fmt;
+        FPending += t;
+    }
+
+    void flush()
+    {
+        if (FPending.isEmpty())
+            return;
+        FCursor.insertText(FPending, FPendingFormat);
+        FPending.clear();
+    }
+
+    void paragraph()
+    {
+        flush();
+        FCursor.setBlockFormat(blockFormat());
+        FCursor.insertBlock(blockFormat(), charFormat());
+    }
+
+    void finishDocument()
+    {
+        if (FFinished)
+            return;
+        FFinished = true;
+        flush();
+        FCursor.setBlockFormat(blockFormat());
+    }
+
+    void finishPicture()
+    {
+        if (!FPictKnown)
+            return;
+        const QImage image = QImage::fromData(QByteArray::fromHex(FPictHex));
+        if (image.isNull())
+            return;
+        flush();
+        const QString name = QStringLiteral("rtfimage%1").arg(++FPictures);
+        FDoc.addResource(QTextDocument::ImageResource, QUrl(name), image);
+        QTextImageFormat fmt;
+        fmt.setName(name);
+        fmt.setWidth(FPictW > 0 ? FPictW / double(kTwipsPerPixel) : image.width());
+        fmt.setHeight(FPictH > 0 ? FPictH / double(kTwipsPerPixel) : image.height());
+        FCursor.insertImage(fmt);
+    }
+
+    const QByteArray& FData;
+    QTextDocument& FDoc;
+    QTextCursor FCursor;
+    std::vector<GroupState> FStack;
+    bool FStarred = false;
+    bool FFinished = false;
+    int FSkipChars = 0;
+
+    QMap<int, QString> FFonts;
+    int FDefaultFont = 0;
+    int FFontNumber = -1;
+    QString FFontName;
+
+    QList<QColor> FColors;
+    QColor FColor;
+    bool FColorSet = false;
+
+    QString FFieldInst;
+
+    QByteArray FPictHex;
+    bool FPictKnown = false;
+    int FPictW = 0;
+    int FPictH = 0;
+    int FPictures = 0;
+
+    QString FPending;
+    QTextCharFormat FPendingFormat;
+};
+
+} // namespace
+
+QByteArray WriteRtf(const QTextDocument& doc) { return RtfWriter(doc).write(); }
+
+bool IsRtf(const QByteArray& data)
+{
+    qsizetype i = 0;
+    // A byte-order mark or leading blanks are harmless.
+    if (data.startsWith("\xEF\xBB\xBF"))
+        i = 3;
+    while (i < data.size() && (data[i] == ' ' || data[i] == '\r' || data[i] == '\n' || data[i] == '\t'))
+        ++i;
+    return data.mid(i, 5) == "{\\rtf";
+}
+
+QString ReadRtf(const QByteArray& data, QTextDocument& doc, const QString& name)
+{
+    if (!IsRtf(data))
+        return QStringLiteral("Not a rich text file: %1").arg(name);
+    const bool undo = doc.isUndoRedoEnabled();
+    doc.setUndoRedoEnabled(false);
+    RtfReader(data, doc).read();
+    doc.setUndoRedoEnabled(undo);
+    doc.setModified(false);
+    return {};
+}
+
+} // namespace vek
