@@ -10,6 +10,7 @@
 namespace vek {
 
 class TUserInterface;
+struct TComputeHooks;
 
 // The main window's actions, in the order of their table.
 enum class TAction : int {
@@ -84,6 +85,8 @@ public:
     void setLabel(TLabel l, std::string text) { FLabel[static_cast<std::size_t>(l)] = std::move(text); }
     bool menuEnabled(TMenu m) const { return FMenu[static_cast<std::size_t>(m)]; }
     void setMenu(TMenu m, bool enabled) { FMenu[static_cast<std::size_t>(m)] = enabled; }
+    const std::string& hint(TAction a) const { return FHint[static_cast<std::size_t>(a)]; }
+    void setHint(TAction a, std::string text) { FHint[static_cast<std::size_t>(a)] = std::move(text); }
 
     int modesMenu = 0;      // the checked "Modes" item: 0 consensus, 1 target, 2 targets
     std::string caption;    // the main window's caption
@@ -93,6 +96,7 @@ private:
     std::array<std::optional<bool>, kControlCount> FControl{};
     std::array<std::string, kLabelCount> FLabel;
     std::array<bool, kMenuCount> FMenu{};
+    std::array<std::string, kActionCount> FHint;
 };
 
 // Where the program keeps its settings and what it was started with.
@@ -137,6 +141,15 @@ public:
     bool LoadDataFile();
     void ClearDataStorage();
 
+    // Consensus and target workflows.
+    void GPAActionExecute();
+    void OpenTargetActionExecute();
+    void ProcrustesFitTargetActionExecute();
+
+    // Saving the consensus (or target) and the aligned specimens.
+    void SaveConsensusClick();
+    void SaveAlignedClick();
+
     // Modes and menus.
     void PageControlChange(int page);
     void ModeChangeMenu(int item);
@@ -160,6 +173,8 @@ private:
     void changed();
     void createOptionSets();
     void discardData();
+    TComputeHooks computeHooks();
+    void setRefBounds();
 
     TUserInterface& FUi;
     bool FBusy = false;

@@ -3,10 +3,11 @@
 #include "app/reportlines.h"
 #include "app/userinterface.h"
 #include "app/vekoracore.h"
+#include "fileio/atomicfile.h"
 #include "model/numfmt.h"
 #include "model/specimen.h"
 
-#include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -19,27 +20,42 @@ namespace {
 const char* const kUsage =
     "Usage:\n"
     "  vekora-cli [OPTIONS] info DATA\n"
+    "  vekora-cli [OPTIONS] consensus DATA -o DIR\n"
+    "  vekora-cli [OPTIONS] target DATA TARGET -o DIR\n"
     "  vekora-cli --help | --version\n"
     "\n"
-    "DATA is a landmark file (.VEK, any letter case).\n"
+    "DATA and TARGET are landmark files (.VEK or .QMX, any letter case).\n"
     "\n"
-    "Commands:\n"
-    "  info            load DATA as \"Data ...\" does and print the report\n"
+    "Commands (each runs the main window's own actions, in this order):\n"
+    "  info        \"Data ...\" on DATA\n"
+    "  consensus   \"Data ...\" on DATA, \"GPA\"\n"
+    "  target      the Target page, \"Data ...\" on DATA, \"Target config. ...\" on\n"
+    "              TARGET, \"Fit to Target\"\n"
+    "consensus and target then write into DIR: report.txt, consensus.vek,\n"
+    "aligned.vek and aligned.qmx.\n"
     "\n"
     "Options:\n"
-    "  --decimal C     the decimal character of the files, \".\" or \",\" (default \".\")\n"
-    "  --settings FILE read and write this settings file as the program does\n"
-    "  -q, --quiet     do not print the report\n"
-    "  -h, --help      print this help\n"
-    "  --version       print the program's version\n"
+    "  -o, --out DIR    output folder (created when missing); not for info\n"
+    "  --decimal C      the decimal character, \".\" or \",\" (default \".\")\n"
+    "  --dx N, --dy N   image adjustments: shift in pixels (integers, default 0)\n"
+    "  --size F         image adjustment: magnification (default 1)\n"
+    "  --no-images      stop after the superimposition even when the data name images\n"
+    "  --settings FILE  read and write this settings file as the program does\n"
+    "  -q, --quiet      do not print the report\n"
+    "  -h, --help       print this help\n"
+    "  --version        print the program's version\n"
     "\n"
-    "Exit status: 0 when every step ran, 1 when a step failed (its message on\n"
-    "standard error), 2 for a usage error.\n";
+    "The report goes to standard output, every message the program would show\n"
+    "in a box to standard error. Exit status: 0 when every step ran and every\n"
+    "file was written, 1 when a step failed, 2 for a usage error.\n";
 
 struct TCliOptions {
     std::string command;
     std::vector<std::string> operands;
+    std::string out;
     std::optional<char> decimal;
+    std::optional<std::string> dx, dy, size;
+    bool noImages = false;
     std::string settings;
     bool quiet = false;
 };
@@ -62,42 +78,51 @@ public:
     }
 };
 
-} // namespace
-
-int RunCli(int argc, char** argv)
+// Returns a usage error text, or nothing when the arguments are sound.
+std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptions& opt, bool& helpOrVersion)
 {
-    TCliOptions opt;
-    std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        auto value = [&](const std::string& name) -> std::optional<std::string> {
+        auto value = [&]() -> std::optional<std::string> {
             if (i + 1 >= args.size())
                 return std::nullopt;
-            (void)name;
             return args[++i];
         };
         if (a == "-h" || a == "--help") {
             std::cout << kUsage;
-            return 0;
+            helpOrVersion = true;
+            return std::nullopt;
         }
         if (a == "--version") {
             std::cout << kProgName << " ver. " << kProgVersion << '\n';
-            return 0;
+            helpOrVersion = true;
+            return std::nullopt;
         }
         if (a == "-q" || a == "--quiet") {
             opt.quiet = true;
+        } else if (a == "--no-images") {
+            opt.noImages = true;
         } else if (a == "--decimal") {
-            const auto v = value(a);
+            const auto v = value();
             if (!v || (*v != "." && *v != ","))
-                return usageError("--decimal takes \".\" or \",\"");
+                return "--decimal takes \".\" or \",\"";
             opt.decimal = (*v)[0];
-        } else if (a == "--settings") {
-            const auto v = value(a);
+        } else if (a == "-o" || a == "--out" || a == "--settings" || a == "--dx" || a == "--dy" || a == "--size") {
+            const auto v = value();
             if (!v || v->empty())
-                return usageError("--settings takes a file name");
-            opt.settings = *v;
+                return a + " takes a value";
+            if (a == "-o" || a == "--out")
+                opt.out = *v;
+            else if (a == "--settings")
+                opt.settings = *v;
+            else if (a == "--dx")
+                opt.dx = *v;
+            else if (a == "--dy")
+                opt.dy = *v;
+            else
+                opt.size = *v;
         } else if (a.size() > 1 && a[0] == '-') {
-            return usageError("unknown option '" + a + "'");
+            return "unknown option '" + a + "'";
         } else if (opt.command.empty()) {
             opt.command = a;
         } else {
@@ -105,21 +130,90 @@ int RunCli(int argc, char** argv)
         }
     }
     if (opt.command.empty())
-        return usageError("no command given");
-    if (opt.command != "info")
-        return usageError("unknown command '" + opt.command + "'");
-    if (opt.operands.size() != 1)
-        return usageError("info takes one landmark file");
+        return std::string("no command given");
+    const std::size_t operands = opt.command == "info" || opt.command == "consensus" ? 1u
+                                 : opt.command == "target"                          ? 2u
+                                                                                    : 0u;
+    if (operands == 0)
+        return "unknown command '" + opt.command + "'";
+    if (opt.operands.size() != operands)
+        return opt.command + (operands == 1 ? " takes one landmark file" : " takes two landmark files");
+    if (opt.command != "info" && opt.out.empty())
+        return opt.command + " needs an output folder (-o DIR)";
+    return std::nullopt;
+}
 
+// The image adjustments, as the "Image adjustments ..." dialog takes them.
+std::optional<std::string> applyAdjustments(const TCliOptions& opt, TWorkspace& ws)
+{
+    if (opt.dx) {
+        const auto v = ParseInt(*opt.dx);
+        if (!v)
+            return "--dx takes an integer";
+        ws.DeltaX = *v;
+    }
+    if (opt.dy) {
+        const auto v = ParseInt(*opt.dy);
+        if (!v)
+            return "--dy takes an integer";
+        ws.DeltaY = *v;
+    }
+    if (opt.size) {
+        const auto v = ParseFloat(*opt.size);
+        if (!v || *v <= 0)
+            return "--size takes a positive number written with the decimal character";
+        ws.SizeFactor = *v;
+    }
+    return std::nullopt;
+}
+
+class TCliRun {
+public:
+    TCliRun(const TCliOptions& options) : opt(options), core(ui), log(kProgName, kProgVersion)
+    {
+        core.ws.ReportProc = [this](const std::string& line) {
+            log.add(line);
+            if (!opt.quiet)
+                for (const auto& l : PlainReportLines(line))
+                    std::cout << l << '\n';
+        };
+    }
+
+    int run();
+
+private:
+    bool loaded() const { return core.ws.Data && !core.ws.Data->empty(); }
+    // Runs one save command with its dialog answered; true when it wrote.
+    bool save(void (TVekoraCore::*command)(), const std::string& name);
+    bool writeReport();
+
+    const TCliOptions& opt;
     TCliUserInterface ui;
-    TVekoraCore core(ui);
-    const bool quiet = opt.quiet;
-    core.ws.ReportProc = [quiet](const std::string& line) {
-        if (quiet)
-            return;
-        for (const auto& l : PlainReportLines(line))
-            std::cout << l << '\n';
-    };
+    TVekoraCore core;
+    TReportLog log;
+    std::filesystem::path out;
+};
+
+bool TCliRun::save(void (TVekoraCore::*command)(), const std::string& name)
+{
+    const std::size_t errors = ui.errors.size();
+    ui.saveFiles = {(out / name).string()};
+    (core.*command)();
+    return ui.errors.size() == errors;
+}
+
+bool TCliRun::writeReport()
+{
+    const std::string why = WriteFileAtomic(out / "report.txt", log.plainText());
+    if (!why.empty()) {
+        ui.ErrorMessage("Cannot write " + (out / "report.txt").string() + ": " + why);
+        return false;
+    }
+    return true;
+}
+
+int TCliRun::run()
+{
     TStartup startup;
     startup.settingsFile = opt.settings;
     core.FormCreate(startup);
@@ -129,16 +223,67 @@ int RunCli(int argc, char** argv)
         else
             core.DecimalMenuPeriodClick();
     }
+    bool ok = true;
+    if (opt.command != "info") {
+        out = opt.out;
+        std::error_code ec;
+        std::filesystem::create_directories(out, ec);
+        if (ec || !std::filesystem::is_directory(out)) {
+            ui.ErrorMessage("Cannot create the output folder " + out.string()
+                            + (ec ? ": " + ec.message() : std::string()));
+            return 1;
+        }
+    }
+    if (opt.command == "target")
+        core.PageControlChange(1);
 
-    // "Data ...", the file dialog answered with DATA.
     ui.files = {opt.operands[0]};
     core.OpenButtonClick();
-    const bool loaded = core.ws.Data && !core.ws.Data->empty();
-
+    ok = loaded();
+    if (ok && opt.command != "info") {
+        if (const auto bad = applyAdjustments(opt, core.ws)) {
+            ui.ErrorMessage(*bad);
+            ok = false;
+        }
+    }
+    if (ok && opt.command == "consensus") {
+        core.GPAActionExecute();
+        ok = core.ws.RefConfig && core.ws.AlignedData;
+    } else if (ok && opt.command == "target") {
+        ui.files = {opt.operands[1]};
+        core.OpenTargetActionExecute();
+        ok = static_cast<bool>(core.ws.RefConfig);
+        if (ok) {
+            core.ProcrustesFitTargetActionExecute();
+            ok = static_cast<bool>(core.ws.AlignedData);
+        }
+    }
+    if (opt.command != "info") {
+        if (ok) {
+            ok = save(&TVekoraCore::SaveConsensusClick, "consensus.vek") && ok;
+            ok = save(&TVekoraCore::SaveAlignedClick, "aligned.vek") && ok;
+            ok = save(&TVekoraCore::SaveAlignedClick, "aligned.qmx") && ok;
+        }
+        ok = writeReport() && ok;
+    }
     if (core.FormCloseQuery())
         core.FormClose();
     std::cout.flush();
-    return loaded ? 0 : 1;
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int RunCli(int argc, char** argv)
+{
+    TCliOptions opt;
+    bool helpOrVersion = false;
+    if (const auto error = parse(std::vector<std::string>(argv + 1, argv + argc), opt, helpOrVersion))
+        return usageError(*error);
+    if (helpOrVersion)
+        return 0;
+    TCliRun run(opt);
+    return run.run();
 }
 
 } // namespace vek

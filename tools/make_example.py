@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the example study examples/study.vek: twelve specimens of a
 simple fish-like outline with 16 landmarks and one curve each, digitised on
-800 x 600 photographs (origin at the lower left, y upwards).
+800 x 600 photographs (origin at the lower left, y upwards); and
+examples/targets.vek: three target shapes (deep, slender, long-tailed) of
+the same 16 landmarks.
 
 Run it from the repository's top folder: python3 tools/make_example.py
 The result is deterministic (fixed seed); commit it with the generator.
@@ -47,6 +49,19 @@ def main():
         lines.append("SCALE=0.05")
     with open("examples/study.vek", "w", newline="\n") as f:
         f.write("\n".join(lines) + "\n")
+
+    targets = []
+    shapes = [("deep", 1.0, 1.35, 1.0), ("slender", 1.05, 0.75, 1.0), ("long-tailed", 1.0, 1.0, 1.45)]
+    for name, sx, sy, tail in shapes:
+        targets.append(f"LM={len(LANDMARKS)}")
+        for i, (x, y) in enumerate(LANDMARKS):
+            dx, dy = (x - 420.0) * sx, (y - 300.0) * sy
+            if 5 <= i <= 9:  # the tail landmarks move out along x
+                dx = (640 - 420.0) * sx + (x - 640) * tail
+            targets.append(f"{420 + dx:.2f} {300 + dy:.2f}")
+        targets.append(f"ID={name}")
+    with open("examples/targets.vek", "w", newline="\n") as f:
+        f.write("\n".join(targets) + "\n")
 
 
 if __name__ == "__main__":

@@ -47,7 +47,30 @@ void TVekoraF::buildActions()
         a->setEnabled(false);
         FActions[static_cast<std::size_t>(i)] = a;
     }
-    connect(action(TAction::OpenData), &QAction::triggered, this, &TVekoraF::OpenButtonClick);
+    for (int i = 0; i < kActionCount; ++i) {
+        const auto a = static_cast<TAction>(i);
+        connect(FActions[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, a] { execute(a); });
+    }
+}
+
+void TVekoraF::execute(TAction a)
+{
+    switch (a) {
+    case TAction::OpenData:
+        OpenButtonClick();
+        break;
+    case TAction::GPA:
+        FCore.GPAActionExecute();
+        break;
+    case TAction::OpenTarget:
+        FCore.OpenTargetActionExecute();
+        break;
+    case TAction::ProcrustesFitTarget:
+        FCore.ProcrustesFitTargetActionExecute();
+        break;
+    default:
+        break; // the image and plot actions come with their windows
+    }
 }
 
 QPushButton* TVekoraF::makeButton(const char* objectName, TAction a, const QString& caption)
@@ -56,12 +79,9 @@ QPushButton* TVekoraF::makeButton(const char* objectName, TAction a, const QStri
     b->setObjectName(QLatin1String(objectName));
     b->setMinimumWidth(120);
     FButtons.emplace_back(b, a);
-    connect(b, &QPushButton::clicked, action(a), [this, a] {
-        // A button runs its action's handler; the action itself may be
-        // disabled while the button is not (the buttons set apart).
-        if (a == TAction::OpenData)
-            OpenButtonClick();
-    });
+    // A button runs its action's handler; the action itself may be disabled
+    // while the button is not (the buttons whose state is set apart).
+    connect(b, &QPushButton::clicked, this, [this, a] { execute(a); });
     return b;
 }
 
@@ -183,6 +203,10 @@ void TVekoraF::buildMenu()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(action(TAction::OpenData));
+    FSaveConsensus = file->addAction(QStringLiteral("Save consensus..."));
+    connect(FSaveConsensus, &QAction::triggered, this, [this] { FCore.SaveConsensusClick(); });
+    FSaveAligned = file->addAction(QStringLiteral("Save aligned..."));
+    connect(FSaveAligned, &QAction::triggered, this, [this] { FCore.SaveAlignedClick(); });
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
     exit->setStatusTip(QStringLiteral("Quit"));
@@ -251,8 +275,14 @@ void TVekoraF::updateActions()
     const TViewState& v = FCore.view;
     const bool idle = !FCore.busy();
     setWindowTitle(ToQString(v.caption));
-    for (int i = 0; i < kActionCount; ++i)
-        FActions[static_cast<std::size_t>(i)]->setEnabled(idle && v.actionEnabled(static_cast<TAction>(i)));
+    for (int i = 0; i < kActionCount; ++i) {
+        QAction* a = FActions[static_cast<std::size_t>(i)];
+        a->setEnabled(idle && v.actionEnabled(static_cast<TAction>(i)));
+        a->setStatusTip(ToQString(v.hint(static_cast<TAction>(i))));
+        a->setToolTip(a->statusTip().isEmpty() ? a->text() : a->statusTip());
+    }
+    FSaveConsensus->setEnabled(idle && FCore.ws.RefConfig != nullptr);
+    FSaveAligned->setEnabled(idle && FCore.ws.AlignedData != nullptr);
     for (const auto& [b, a] : FButtons)
         b->setEnabled(idle && v.actionEnabled(a));
     for (int c = 0; c < kControlCount; ++c)

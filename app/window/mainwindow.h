@@ -52,6 +52,8 @@ private:
     void buildMenu();
     QPushButton* makeButton(const char* objectName, TAction a, const QString& caption = QString());
     void closeWindows(unsigned windows);
+    // Runs the handler of an action, from its button, menu item or shortcut.
+    void execute(TAction a);
 
     TVekoraCore FCore;
     std::array<QAction*, kActionCount> FActions{};
@@ -60,6 +62,8 @@ private:
     std::array<QPushButton*, kControlCount> FControls{};
     std::array<QMenu*, kMenuCount> FMenus{};
     QAction* FImageAdjustments = nullptr;
+    QAction* FSaveConsensus = nullptr;
+    QAction* FSaveAligned = nullptr;
     QAction* FDecimalPeriod = nullptr;
     QAction* FDecimalComma = nullptr;
     std::array<QAction*, 3> FModes{};

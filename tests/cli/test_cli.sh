@@ -62,5 +62,29 @@ check "help" '[ "$rc" = 0 ] && grep -q "vekora-cli \[OPTIONS\] info DATA" "$tmp/
 rc=$(run --settings "$tmp/s/Vekora.ini" --decimal , info "$tmp/comma.vek")
 check "settings file written" '[ "$rc" = 0 ] && grep -qx "DecimalChar=," "$tmp/s/Vekora.ini" && grep -q "^\[PlotConsensusOp\]" "$tmp/s/Vekora.ini"'
 
+rc=$(run consensus "$examples/study.vek" -o "$tmp/cons")
+check "consensus exits 0" '[ "$rc" = 0 ]'
+check "consensus writes its files" '[ -s "$tmp/cons/report.txt" ] && [ -s "$tmp/cons/consensus.vek" ] && [ -s "$tmp/cons/aligned.vek" ] && [ -s "$tmp/cons/aligned.qmx" ]'
+check "report.txt holds the header and the report" '[ "$(sed -n 3p "$tmp/cons/report.txt")" = "$(printf "%074d" 0 | tr 0 -)" ] && grep -qx "There are 12 specimens" "$tmp/cons/report.txt" && grep -qx "..... GPS ....." "$tmp/cons/report.txt"'
+check "report.txt holds what was printed" '[ "$(tail -n +4 "$tmp/cons/report.txt")" = "$(cat "$tmp/out")" ]'
+check "aligned.vek reads back" '"$cli" -q info "$tmp/cons/aligned.vek" && "$cli" -q info "$tmp/cons/aligned.qmx"'
+check "consensus names its data" 'grep -q "^ID=Consensus (Data=" "$tmp/cons/consensus.vek"'
+
+rc=$(run --dx 10 --dy -5 --size 1.5 -q consensus "$examples/study.vek" -o "$tmp/adj")
+check "image adjustments accepted" '[ "$rc" = 0 ] && ! cmp -s "$tmp/adj/aligned.vek" "$tmp/cons/aligned.vek"'
+rc=$(run --dx ten consensus "$examples/study.vek" -o "$tmp/adj2")
+check "a bad adjustment exits 1" '[ "$rc" = 1 ] && grep -q "dx takes an integer" "$tmp/err"'
+
+rc=$(run target "$examples/study.vek" "$examples/targets.vek" -o "$tmp/tgt")
+check "target exits 0" '[ "$rc" = 0 ] && grep -qx "Only first of 3 target configs used as ref." "$tmp/out" && [ -s "$tmp/tgt/aligned.qmx" ]'
+printf 'LM=3\n1 2\n3 4\n5 7\n' >"$tmp/t3.vek"
+rc=$(run target "$examples/study.vek" "$tmp/t3.vek" -o "$tmp/tgt2")
+check "target with another landmark count exits 1" '[ "$rc" = 1 ] && grep -q "Number of landmarks in target spec. (3)" "$tmp/err" && [ -s "$tmp/tgt2/report.txt" ] && [ ! -e "$tmp/tgt2/aligned.vek" ]'
+rc=$(run consensus "$examples/study.vek")
+check "consensus without -o is a usage error" '[ "$rc" = 2 ]'
+touch "$tmp/file"
+rc=$(run consensus "$examples/study.vek" -o "$tmp/file/sub")
+check "an output folder that cannot be made exits 1" '[ "$rc" = 1 ] && grep -q "Cannot create the output folder" "$tmp/err"'
+
 echo "cli: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -1,0 +1,208 @@
+#include "app/options.h"
+#include "apptestutil.h"
+#include "model/specimen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vek;
+
+namespace {
+
+const std::string kStudy = std::string(VEKORA_EXAMPLES) + "/study.vek";
+const std::string kTargets = std::string(VEKORA_EXAMPLES) + "/targets.vek";
+
+bool contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+void expectCentroid(const TSpecimen& s, double x, double y, double size, const std::string& what)
+{
+    TSpecimen copy(s.nLM(), 2);
+    copy.Copy(s);
+    copy.Centroids(); // from the coordinates, not the stored values
+    EXPECT_NEAR(copy.Centroid()[0], x, 1e-9) << what;
+    EXPECT_NEAR(copy.Centroid()[1], y, 1e-9) << what;
+    EXPECT_NEAR(copy.csize(), size, 1e-9 * size) << what;
+}
+
+} // namespace
+
+TEST(GPAWorkflow, WithImagesTheResultsGoBackToImagePixels)
+{
+    TAppFixture f;
+    f.start();
+    f.openData(kStudy);
+    TWorkspace& ws = f.core->ws;
+    const Tcoords firstLandmark = (*ws.Data)[3].GetXY(1);
+    ws.DeltaX = 10; // as set in the image adjustments after loading
+    ws.DeltaY = -5;
+    ws.SizeFactor = 1.5;
+    f.report.clear();
+    f.core->GPAActionExecute();
+    ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
+    ASSERT_TRUE(ws.RefConfig && ws.AlignedData);
+    EXPECT_EQ(f.report.front(), "@H..... GPS .....");
+    EXPECT_TRUE(contains(f.report, "Consensus scaled to match average image size:"));
+    expectCentroid(*ws.RefConfig, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize, "consensus");
+    for (const auto& a : *ws.AlignedData)
+        expectCentroid(*a, ws.MeanCentroidX + 10, ws.MeanCentroidY - 5, 1.5 * ws.MeanCsize, "aligned " + a->ID());
+    // the data are back in the coordinates of their file
+    EXPECT_NEAR((*ws.Data)[3].GetXY(1)[0], firstLandmark[0], 1e-9);
+    EXPECT_NEAR((*ws.Data)[3].GetXY(1)[1], firstLandmark[1], 1e-9);
+    EXPECT_DOUBLE_EQ(ws.RefBounds.XMin, ws.RefConfig->xMin());
+    EXPECT_DOUBLE_EQ(ws.RefBounds.YMax, ws.RefConfig->yMax());
+
+    const TViewState& v = f.core->view;
+    EXPECT_FALSE(v.actionEnabled(TAction::GPA));
+    EXPECT_TRUE(v.actionEnabled(TAction::PlotConsensus));
+    EXPECT_TRUE(v.actionEnabled(TAction::UnwarpImages));
+    EXPECT_EQ(v.hint(TAction::UnwarpImages), "Unwarp images to the consensus configuration");
+    EXPECT_FALSE(v.menuEnabled(TMenu::ImageAdjustments));
+}
+
+TEST(GPAWorkflow, WithoutImagesTheResultsStayNormalised)
+{
+    TAppFixture f;
+    f.start();
+    f.openData(f.write("plain.vek", VekText(5, 6)));
+    f.core->GPAActionExecute();
+    TWorkspace& ws = f.core->ws;
+    ASSERT_TRUE(ws.RefConfig);
+    expectCentroid(*ws.RefConfig, 0, 0, 1, "consensus");
+    EXPECT_FALSE(contains(f.report, "Consensus scaled to match average image size:"));
+    EXPECT_FALSE(f.core->view.actionEnabled(TAction::UnwarpImages));
+    EXPECT_NEAR((*ws.Data)[0].csize(), 1, 1e-12);
+}
+
+TEST(GPAWorkflow, AFailureLeavesTheWorkspaceAsItWas)
+{
+    TAppFixture f;
+    f.start();
+    // the third specimen's landmarks all coincide
+    f.openData(f.write("bad.vek", VekText(2, 4) + "LM=4\n5 5\n5 5\n5 5\n5 5\n"));
+    ASSERT_TRUE(f.core->ws.Data);
+    const Tcoords before = (*f.core->ws.Data)[0].GetXY(2);
+    f.core->GPAActionExecute();
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_FALSE(f.core->ws.RefConfig);
+    EXPECT_FALSE(f.core->ws.AlignedData);
+    EXPECT_EQ((*f.core->ws.Data)[0].GetXY(2), before);
+    EXPECT_TRUE(f.core->view.actionEnabled(TAction::GPA));
+    EXPECT_FALSE(f.core->busy());
+}
+
+TEST(TargetWorkflow, ReadTheFirstTargetAndFitToIt)
+{
+    TAppFixture f;
+    f.start();
+    f.core->PageControlChange(1);
+    f.openData(kStudy);
+    TWorkspace& ws = f.core->ws;
+    ws.SizeFactor = 2;
+    f.report.clear();
+    f.ui.files = {kTargets};
+    f.core->OpenTargetActionExecute();
+    ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
+    ASSERT_TRUE(ws.RefConfig);
+    EXPECT_EQ(f.report, (std::vector<std::string>{"New target configuration, clearing any prior aligned specimens.",
+                                                  "Target data file: " + kTargets,
+                                                  "Only first of 3 target configs used as ref."}));
+    EXPECT_EQ(ws.RefConfig->ID(), "deep ");
+    EXPECT_EQ(f.core->view.label(TLabel::target_lab), "targets.vek");
+    EXPECT_TRUE(f.core->view.actionEnabled(TAction::ProcrustesFitTarget));
+    EXPECT_TRUE(f.core->view.actionEnabled(TAction::PlotTarget));
+    // the bounds take in every data specimen
+    for (const auto& s : *ws.Data) {
+        EXPECT_LE(ws.RefBounds.XMin, s->xMin());
+        EXPECT_GE(ws.RefBounds.YMax, s->yMax());
+    }
+
+    f.report.clear();
+    f.core->ProcrustesFitTargetActionExecute();
+    ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
+    ASSERT_TRUE(ws.AlignedData);
+    EXPECT_EQ(f.report.front(), "@H..... Alignment to target .....");
+    EXPECT_TRUE(contains(f.report, "Reference (consensus config.) scaled to match average image size:"));
+    expectCentroid(*ws.RefConfig, ws.MeanCentroidX, ws.MeanCentroidY, 2 * ws.MeanCsize, "target");
+    for (const auto& a : *ws.AlignedData)
+        expectCentroid(*a, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize, "aligned");
+    EXPECT_FALSE(f.core->view.actionEnabled(TAction::ProcrustesFitTarget));
+    EXPECT_TRUE(f.core->view.actionEnabled(TAction::UnwarpImages));
+    EXPECT_FALSE(f.core->view.menuEnabled(TMenu::ImageAdjustments));
+}
+
+TEST(TargetWorkflow, ALandmarkCountMismatchKeepsNothing)
+{
+    TAppFixture f;
+    f.start();
+    f.core->PageControlChange(1);
+    f.openData(f.write("d.vek", VekText(3, 4, true)));
+    f.ui.files = {f.write("t.vek", VekText(2, 5))};
+    f.core->OpenTargetActionExecute();
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_EQ(f.ui.errors[0], "Number of landmarks in target spec. (5)\nnot same as in data (4).");
+    EXPECT_FALSE(f.core->ws.RefConfig);
+    EXPECT_FALSE(f.core->ws.AlignedData);
+}
+
+TEST(TargetWorkflow, CancellingDiscardsTheTargetAndTheAlignedSpecimens)
+{
+    TAppFixture f;
+    f.start();
+    f.core->PageControlChange(1);
+    f.openData(kStudy);
+    f.ui.files = {kTargets};
+    f.core->OpenTargetActionExecute();
+    f.core->ProcrustesFitTargetActionExecute();
+    ASSERT_TRUE(f.core->ws.AlignedData);
+    f.ui.files.clear();
+    f.core->OpenTargetActionExecute();
+    EXPECT_FALSE(f.core->ws.RefConfig);
+    EXPECT_FALSE(f.core->ws.AlignedData);
+    EXPECT_FALSE(f.core->view.actionEnabled(TAction::UnwarpImages));
+    // a fit started now has nothing to fit to and does nothing
+    f.core->ProcrustesFitTargetActionExecute();
+    EXPECT_TRUE(f.ui.errors.empty());
+}
+
+TEST(SavingResults, ConsensusAndAlignedFiles)
+{
+    TAppFixture f;
+    f.start();
+    f.openData(kStudy);
+    f.core->GPAActionExecute();
+    f.core->ws.AlignedSaved = false;
+
+    f.ui.saveFiles = {f.path("cons.vek")};
+    f.core->SaveConsensusClick();
+    f.ui.saveFiles = {f.path("aligned.QMX")};
+    f.core->SaveAlignedClick();
+    EXPECT_TRUE(f.ui.errors.empty());
+    EXPECT_TRUE(f.core->ws.AlignedSaved);
+    EXPECT_EQ(f.ui.dialogs.back().title, "Save output file");
+
+    // both read back as data
+    for (const char* name : {"cons.vek", "aligned.QMX"}) {
+        TAppFixture g;
+        g.start();
+        g.core->ModeChangeMenu(1); // a single configuration is data too on this page
+        g.openData(f.path(name));
+        EXPECT_TRUE(g.ui.errors.empty()) << name << ": " << (g.ui.errors.empty() ? "" : g.ui.errors[0]);
+        EXPECT_EQ(g.core->ws.nLM, 16) << name;
+    }
+
+    f.core->ws.AlignedSaved = false;
+    const std::string keep = f.write("aligned.txt", "precious\n");
+    f.ui.saveFiles = {keep};
+    f.core->SaveAlignedClick();
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_EQ(f.ui.errors[0], "Unsupported file type");
+    EXPECT_FALSE(f.core->ws.AlignedSaved);
+    std::ifstream in(keep);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "precious");
+}
