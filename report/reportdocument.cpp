@@ -91,7 +91,8 @@ QString ReportDateTime(const QDateTime& when)
     QString time = locale.timeFormat(QLocale::LongFormat);
     static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
     time.remove(zone);
-    return QStringLiteral("Date/time: %1 %2").arg(locale.toString(when.date(), date), locale.toString(when.time(), time));
+    return QStringLiteral("Date/time: %1 %2")
+        .arg(locale.toString(when.date(), date), locale.toString(when.time(), time));
 }
 
 void ReportInitialize(QTextDocument& doc, const QString& programName, const QString& version,

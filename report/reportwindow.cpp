@@ -41,11 +41,15 @@ constexpr int kYieldLines = 200;
 // Pictures wider than this are shown scaled down.
 constexpr int kMaxPictureWidth = 600;
 
-QAction* MakeAction(QObject* parent, const QString& text, const char* icon = nullptr)
+// A tool bar action with its theme icon; without an icon theme the button
+// shows the short text instead.
+QAction* MakeAction(QObject* parent, const QString& text, const char* icon, const QString& shortText)
 {
     auto* a = new QAction(text, parent);
-    if (icon)
-        a->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+    a->setToolTip(text);
+    a->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+    if (a->icon().isNull())
+        a->setIconText(shortText);
     return a;
 }
 
@@ -310,53 +314,54 @@ void TvekLstF::buildToolBars()
 {
     FEditBar = addToolBar(QStringLiteral("Edit"));
     FEditBar->setObjectName(QStringLiteral("EditToolBar"));
-    QAction* open = MakeAction(this, QStringLiteral("Open RT file"), "document-open");
+    QAction* open = MakeAction(this, QStringLiteral("Open RT file"), "document-open", QStringLiteral("Open"));
     connect(open, &QAction::triggered, this, &TvekLstF::OpenRtfClick);
-    QAction* save = MakeAction(this, QStringLiteral("Save RT file"), "document-save");
+    QAction* save = MakeAction(this, QStringLiteral("Save RT file"), "document-save", QStringLiteral("Save"));
     connect(save, &QAction::triggered, this, &TvekLstF::SaveRtfClick);
-    QAction* copy = MakeAction(this, QStringLiteral("Copy"), "edit-copy");
+    QAction* copy = MakeAction(this, QStringLiteral("Copy"), "edit-copy", QStringLiteral("Copy"));
     connect(copy, &QAction::triggered, FEditor, &QTextEdit::copy);
-    QAction* paste = MakeAction(this, QStringLiteral("Paste"), "edit-paste");
+    QAction* paste = MakeAction(this, QStringLiteral("Paste"), "edit-paste", QStringLiteral("Paste"));
     connect(paste, &QAction::triggered, FEditor, &QTextEdit::paste);
-    QAction* cut = MakeAction(this, QStringLiteral("Cut"), "edit-cut");
+    QAction* cut = MakeAction(this, QStringLiteral("Cut"), "edit-cut", QStringLiteral("Cut"));
     connect(cut, &QAction::triggered, FEditor, &QTextEdit::cut);
-    QAction* undo = MakeAction(this, QStringLiteral("Undo"), "edit-undo");
+    QAction* undo = MakeAction(this, QStringLiteral("Undo"), "edit-undo", QStringLiteral("Undo"));
     connect(undo, &QAction::triggered, FEditor, &QTextEdit::undo);
     undo->setEnabled(false);
     connect(FEditor, &QTextEdit::undoAvailable, undo, &QAction::setEnabled);
-    QAction* redo = MakeAction(this, QStringLiteral("Redo"), "edit-redo");
+    QAction* redo = MakeAction(this, QStringLiteral("Redo"), "edit-redo", QStringLiteral("Redo"));
     connect(redo, &QAction::triggered, FEditor, &QTextEdit::redo);
     redo->setEnabled(false);
     connect(FEditor, &QTextEdit::redoAvailable, redo, &QAction::setEnabled);
     FEditBar->addActions({open, save, copy, paste, cut, undo, redo});
 
+    addToolBarBreak();
     FFormatBar = addToolBar(QStringLiteral("Format"));
     FFormatBar->setObjectName(QStringLiteral("FormatToolBar"));
-    auto toggle = [this](const QString& text, const char* icon) {
-        QAction* a = MakeAction(this, text, icon);
+    auto toggle = [this](const QString& text, const char* icon, const QString& shortText) {
+        QAction* a = MakeAction(this, text, icon, shortText);
         a->setCheckable(true);
         FFormatBar->addAction(a);
         return a;
     };
-    FBold = toggle(QStringLiteral("Bold"), "format-text-bold");
+    FBold = toggle(QStringLiteral("Bold"), "format-text-bold", QStringLiteral("B"));
     connect(FBold, &QAction::triggered, this, [this](bool on) {
         QTextCharFormat f;
         f.setFontWeight(on ? QFont::Bold : QFont::Normal);
         mergeFormat(f);
     });
-    FItalic = toggle(QStringLiteral("Italic"), "format-text-italic");
+    FItalic = toggle(QStringLiteral("Italic"), "format-text-italic", QStringLiteral("I"));
     connect(FItalic, &QAction::triggered, this, [this](bool on) {
         QTextCharFormat f;
         f.setFontItalic(on);
         mergeFormat(f);
     });
-    FUnderline = toggle(QStringLiteral("Underline"), "format-text-underline");
+    FUnderline = toggle(QStringLiteral("Underline"), "format-text-underline", QStringLiteral("U"));
     connect(FUnderline, &QAction::triggered, this, [this](bool on) {
         QTextCharFormat f;
         f.setFontUnderline(on);
         mergeFormat(f);
     });
-    FStrike = toggle(QStringLiteral("Strike-through"), "format-text-strikethrough");
+    FStrike = toggle(QStringLiteral("Strike-through"), "format-text-strikethrough", QStringLiteral("S"));
     connect(FStrike, &QAction::triggered, this, [this](bool on) {
         QTextCharFormat f;
         f.setFontStrikeOut(on);
@@ -367,18 +372,19 @@ void TvekLstF::buildToolBars()
         f.setVerticalAlignment(on ? a : QTextCharFormat::AlignNormal);
         mergeFormat(f);
     };
-    FSubscript = toggle(QStringLiteral("Subscript"), "format-text-subscript");
+    FSubscript = toggle(QStringLiteral("Subscript"), "format-text-subscript", QString::fromUtf16(u"x\u2082"));
     connect(FSubscript, &QAction::triggered, this,
             [vertical](bool on) { vertical(QTextCharFormat::AlignSubScript, on); });
-    FSuperscript = toggle(QStringLiteral("Superscript"), "format-text-superscript");
+    FSuperscript = toggle(QStringLiteral("Superscript"), "format-text-superscript", QString::fromUtf16(u"x\u00B2"));
     connect(FSuperscript, &QAction::triggered, this,
             [vertical](bool on) { vertical(QTextCharFormat::AlignSuperScript, on); });
 
-    QAction* picture = MakeAction(this, QStringLiteral("Insert picture"), "insert-image");
+    QAction* picture = MakeAction(this, QStringLiteral("Insert picture"), "insert-image", QStringLiteral("Picture"));
     connect(picture, &QAction::triggered, this, &TvekLstF::insertPicture);
     FFormatBar->addAction(picture);
 
-    QAction* special = MakeAction(this, QStringLiteral("Insert special character"), "insert-text");
+    QAction* special =
+        MakeAction(this, QStringLiteral("Insert special character"), "insert-text", QString::fromUtf16(u"\u03A9"));
     auto* chars = new QMenu(this);
     for (const char16_t c : {u'\u00B0', u'\u00B1', u'\u00D7', u'\u00F7', u'\u00B5', u'\u00B2', u'\u00B3', u'\u00BD',
                              u'\u00A7', u'\u00A9', u'\u00AE', u'\u2013', u'\u2014', u'\u2022', u'\u2026', u'\u2190',
@@ -392,44 +398,52 @@ void TvekLstF::buildToolBars()
     if (auto* button = qobject_cast<QToolButton*>(FFormatBar->widgetForAction(special)))
         button->setPopupMode(QToolButton::InstantPopup);
 
-    QAction* bullet = MakeAction(this, QStringLiteral("Bullet"), "format-list-unordered");
+    QAction* bullet =
+        MakeAction(this, QStringLiteral("Bullet"), "format-list-unordered", QString::fromUtf16(u"\u2022"));
     connect(bullet, &QAction::triggered, this, [this] { toggleList(QTextListFormat::ListDisc); });
-    QAction* numbered = MakeAction(this, QStringLiteral("Numbered list"), "format-list-ordered");
+    QAction* numbered = MakeAction(this, QStringLiteral("Numbered list"), "format-list-ordered", QStringLiteral("1."));
     connect(numbered, &QAction::triggered, this, [this] { toggleList(QTextListFormat::ListDecimal); });
-    QAction* color = MakeAction(this, QStringLiteral("Text colour"), "format-text-color");
+    QAction* color = MakeAction(this, QStringLiteral("Text colour"), "format-text-color", QStringLiteral("A"));
     connect(color, &QAction::triggered, this, [this] { pickColor(false); });
-    QAction* background = MakeAction(this, QStringLiteral("Background colour"), "format-fill-color");
+    QAction* background =
+        MakeAction(this, QStringLiteral("Background colour"), "format-fill-color", QStringLiteral("Bg"));
     connect(background, &QAction::triggered, this, [this] { pickColor(true); });
     FFormatBar->addActions({bullet, numbered, color, background});
 
     auto* alignGroup = new QActionGroup(this);
-    auto align = [this, alignGroup](const QString& text, const char* icon, Qt::Alignment a) {
-        QAction* act = MakeAction(this, text, icon);
+    auto align = [this, alignGroup](const QString& text, const char* icon, const QString& shortText,
+                                    Qt::Alignment a) {
+        QAction* act = MakeAction(this, text, icon, shortText);
         act->setCheckable(true);
         alignGroup->addAction(act);
         FFormatBar->addAction(act);
         connect(act, &QAction::triggered, this, [this, a] { FEditor->setAlignment(a); });
         return act;
     };
-    FAlignLeft = align(QStringLiteral("Align left"), "format-justify-left", Qt::AlignLeft | Qt::AlignAbsolute);
-    FAlignCenter = align(QStringLiteral("Centre"), "format-justify-center", Qt::AlignHCenter);
-    FAlignRight = align(QStringLiteral("Align right"), "format-justify-right", Qt::AlignRight | Qt::AlignAbsolute);
+    FAlignLeft = align(QStringLiteral("Align left"), "format-justify-left", QStringLiteral("Left"),
+                       Qt::AlignLeft | Qt::AlignAbsolute);
+    FAlignCenter = align(QStringLiteral("Centre"), "format-justify-center", QStringLiteral("Centre"), Qt::AlignHCenter);
+    FAlignRight = align(QStringLiteral("Align right"), "format-justify-right", QStringLiteral("Right"),
+                        Qt::AlignRight | Qt::AlignAbsolute);
 
-    QAction* link = MakeAction(this, QStringLiteral("Insert hyperlink"), "insert-link");
+    QAction* link = MakeAction(this, QStringLiteral("Insert hyperlink"), "insert-link", QStringLiteral("Link"));
     connect(link, &QAction::triggered, this, &TvekLstF::insertHyperlink);
-    QAction* indent = MakeAction(this, QStringLiteral("Indent"), "format-indent-more");
+    QAction* indent = MakeAction(this, QStringLiteral("Indent"), "format-indent-more", QString::fromUtf16(u"\u2192|"));
     connect(indent, &QAction::triggered, this, [this] { changeIndent(1); });
-    QAction* unindent = MakeAction(this, QStringLiteral("Unindent"), "format-indent-less");
+    QAction* unindent =
+        MakeAction(this, QStringLiteral("Unindent"), "format-indent-less", QString::fromUtf16(u"|\u2190"));
     connect(unindent, &QAction::triggered, this, [this] { changeIndent(-1); });
     FFormatBar->addActions({link, indent, unindent});
 
-    // Without an icon theme the buttons show their names.
-    for (QToolBar* bar : {FEditBar, FFormatBar})
-        for (QAction* a : bar->actions()) {
-            a->setToolTip(a->text());
-            if (a->icon().isNull())
-                a->setIconText(a->text());
-        }
+    // The short texts of the style buttons show their style.
+    for (QAction* a : {FBold, FItalic, FUnderline, FStrike}) {
+        QFont f = a->font();
+        f.setBold(a == FBold);
+        f.setItalic(a == FItalic);
+        f.setUnderline(a == FUnderline);
+        f.setStrikeOut(a == FStrike);
+        a->setFont(f);
+    }
 }
 
 void TvekLstF::updateFormatActions()

@@ -291,14 +291,12 @@ struct GroupState {
 bool IsSkippedDestination(const QByteArray& word)
 {
     static const QList<QByteArray> words = {
-        "stylesheet", "info",      "header",     "headerl",           "headerr",      "headerf",   "footer",
-        "footerl",    "footerr",   "footerf",    "footnote",          "annotation",   "object",    "nonshppict",
-        "xe",         "tc",        "txe",        "rxe",               "private",      "listtable", "listoverridetable",
-        "revtbl",     "rsidtbl",   "generator",  "themedata",         "colorschememapping", "latentstyles", "datastore",
-        "filetbl",    "pgdsctbl",  "xmlnstbl",   "mmathPr",           "template",     "userprops", "docvar",
-        "fchars",     "lchars",    "author",     "operator",          "title",        "subject",   "keywords",
-        "comment",    "doccomm",   "company",    "bkmkstart",         "bkmkend",      "background", "atnid",
-        "atnauthor",  "pn",        "pntxta",     "pntxtb",
+        "stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
+        "footnote", "annotation", "object", "nonshppict", "xe", "tc", "txe", "rxe", "private", "listtable",
+        "listoverridetable", "revtbl", "rsidtbl", "generator", "themedata", "colorschememapping", "latentstyles",
+        "datastore", "filetbl", "pgdsctbl", "xmlnstbl", "mmathPr", "template", "userprops", "docvar", "fchars",
+        "lchars", "author", "operator", "title", "subject", "keywords", "comment", "doccomm", "company",
+        "bkmkstart", "bkmkend", "background", "atnid", "atnauthor", "pn", "pntxta", "pntxtb",
     };
     return words.contains(word);
 }

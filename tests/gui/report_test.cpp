@@ -189,7 +189,8 @@ private slots:
         QCOMPARE(l.size(), 4);
         QCOMPARE(l[3], QString());
         QVERIFY2(l[0].startsWith(QLatin1String("Vekora (C) 2021")), qPrintable(l[0]));
-        const QRegularExpression version(QStringLiteral("^Program version: 2\\.06, Date/time: .*\\d{4}.* \\d{1,2}:\\d\\d:\\d\\d"));
+        const QRegularExpression version(
+            QStringLiteral("^Program version: 2\\.06, Date/time: .*\\d{4}.* \\d{1,2}:\\d\\d:\\d\\d"));
         QVERIFY2(version.match(l[1]).hasMatch(), qPrintable(l[1]));
         QCOMPARE(l[2], QString(74, QLatin1Char('-')));
 
@@ -354,20 +355,20 @@ private slots:
         QTest::addColumn<QList<QList<Run>>>("runs");
         const QString times = QStringLiteral("Times New Roman");
         const QString arial = QStringLiteral("Arial");
-        QTest::newRow("word processor")
-            << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat{\\fonttbl{\\f0\\froman\\fprq2 Times New Roman;}"
-                          "{\\f1\\fswiss\\fcharset0 Arial{\\*\\falt Helvetica};}}\r\n"
-                          "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
-                          "{\\stylesheet{\\s0 Normal;}{\\s1\\b Heading 1;}}"
-                          "{\\info{\\title A title}{\\author Someone}}"
-                          "{\\*\\generator Writer 7.0;}\\viewkind4\\uc1\r\n"
-                          "\\pard\\sa200\\sl276\\slmult1\\f1\\fs20\\lang9 Hello \\b bold\\b0  world\\par\r\n"
-                          "\\pard\\qc\\fs32 Big\\par\r\n}")
-            << QList<QList<Run>>{{R(QStringLiteral("Hello "), arial, 10, false),
-                                  R(QStringLiteral("bold"), arial, 10, true),
-                                  R(QStringLiteral(" world"), arial, 10, false)},
-                                 {R(QStringLiteral("Big"), arial, 16, false)},
-                                 {}};
+        QTest::newRow("word processor") << QByteArray(
+            "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat{\\fonttbl{\\f0\\froman\\fprq2 Times New Roman;}"
+            "{\\f1\\fswiss\\fcharset0 Arial{\\*\\falt Helvetica};}}\r\n"
+            "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
+            "{\\stylesheet{\\s0 Normal;}{\\s1\\b Heading 1;}}"
+            "{\\info{\\title A title}{\\author Someone}}"
+            "{\\*\\generator Writer 7.0;}\\viewkind4\\uc1\r\n"
+            "\\pard\\sa200\\sl276\\slmult1\\f1\\fs20\\lang9 Hello \\b bold\\b0  world\\par\r\n"
+            "\\pard\\qc\\fs32 Big\\par\r\n}")
+                                        << QList<QList<Run>>{{R(QStringLiteral("Hello "), arial, 10, false),
+                                                              R(QStringLiteral("bold"), arial, 10, true),
+                                                              R(QStringLiteral(" world"), arial, 10, false)},
+                                                             {R(QStringLiteral("Big"), arial, 16, false)},
+                                                             {}};
         QTest::newRow("escapes and unicode skipping")
             << QByteArray("{\\rtf1{\\fonttbl\\f0 Times New Roman;}\\f0 caf\\'e9 \\'80 \\u8364\\'80 "
                           "{\\uc2\\u8364\\'80\\'81x}y\\{\\}\\\\}")
@@ -562,15 +563,55 @@ private slots:
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/help"))});
     }
 
+    void formatButtons_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("rtf"); // what the saved line then holds
+        QTest::newRow("bold") << "Bold" << "\\fs20\\b sample";
+        QTest::newRow("italic") << "Italic" << "\\fs20\\i sample";
+        QTest::newRow("underline") << "Underline" << "\\fs20\\ul sample";
+        QTest::newRow("strike-through") << "Strike-through" << "\\fs20\\strike sample";
+        QTest::newRow("subscript") << "Subscript" << "\\fs20\\sub sample";
+        QTest::newRow("superscript") << "Superscript" << "\\fs20\\super sample";
+        QTest::newRow("centre") << "Centre" << "\\pard\\plain\\qc {";
+        QTest::newRow("align right") << "Align right" << "\\pard\\plain\\qr {";
+        QTest::newRow("indent") << "Indent" << "\\pard\\plain\\li720 {";
+        QTest::newRow("numbered list") << "Numbered list" << "\\li720 {\\f0\\fs20 1.\\tab }";
+    }
+
+    void formatButtons()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, rtf);
+        window->add("sample");
+        QTextCursor c(window->document()->findBlockByNumber(3));
+        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        window->Editor()->setTextCursor(c);
+        QAction* action = nullptr;
+        for (QAction* a : window->findChildren<QAction*>())
+            if (a->toolTip() == button)
+                action = a;
+        QVERIFY(action && action->isEnabled());
+        action->trigger();
+        const QByteArray written = WriteRtf(*window->document());
+        QVERIFY2(written.contains(rtf.toLatin1()), written.constData());
+        // The document is written the same after reading it back.
+        QTextDocument back;
+        QCOMPARE(ReadRtf(written, back, QStringLiteral("x.rtf")), QString());
+        if (button != QLatin1String("Numbered list")) // a list comes back as its marker text
+            QCOMPARE(WriteRtf(back), written);
+    }
+
     void menusAsTheUserSeesThem()
     {
         QStringList file;
         for (QAction* a : Menu(window.get(), QStringLiteral("&File"))->actions())
             file << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(file, (QStringList{QStringLiteral("Open TXT file ..."), QStringLiteral("Open RT file ..."),
-                                    QStringLiteral("Save TXT file ..."), QStringLiteral("Save RT file ..."),
-                                    QStringLiteral("Clear"), QStringLiteral("Print..."),
-                                    QStringLiteral("Export to PDF ..."), QStringLiteral("-"), QStringLiteral("E&xit")}));
+        QCOMPARE(file,
+                 (QStringList{QStringLiteral("Open TXT file ..."), QStringLiteral("Open RT file ..."),
+                              QStringLiteral("Save TXT file ..."), QStringLiteral("Save RT file ..."),
+                              QStringLiteral("Clear"), QStringLiteral("Print..."), QStringLiteral("Export to PDF ..."),
+                              QStringLiteral("-"), QStringLiteral("E&xit")}));
         for (const char* item : {"Select all", "Cut", "Copy", "Paste"})
             QVERIFY2(MenuAction(window.get(), QStringLiteral("Edit"), QString::fromLatin1(item)), item);
         QVERIFY(MenuAction(window.get(), QStringLiteral("Help"), QStringLiteral("Contents")));
