@@ -4,6 +4,7 @@
 #include "model/vectors.h"
 #include "numerics/computehooks.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vek {
@@ -39,9 +40,10 @@ void Tmatrix::throwBounds(const char* where, int i, int j) const
                         + std::to_string(j) + ". comment = " + Fcomment);
 }
 
+// A negative size is an empty matrix, so that no subscript passes the check.
 TiMatrix::TiMatrix(int nRows, int nCols)
-    : FnRows(nRows), FnCols(nCols),
-      FiMatrix(static_cast<size_t>(nRows > 0 ? nRows : 0) * static_cast<size_t>(nCols > 0 ? nCols : 0), 0)
+    : FnRows(std::max(nRows, 0)), FnCols(std::max(nCols, 0)),
+      FiMatrix(static_cast<size_t>(FnRows) * static_cast<size_t>(FnCols), 0)
 {
 }
 
