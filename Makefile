@@ -36,6 +36,8 @@ bench: setup
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVEKORA_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vekora_bench
 	$(BENCH_BUILD)/bench/vekora_bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vekora-cli
+	bash bench/cli_consensus.sh $(BENCH_BUILD)/cli/vekora-cli
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

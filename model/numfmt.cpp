@@ -65,7 +65,11 @@ std::optional<int> ParseInt(std::string_view text)
 
 std::string NotAFloatText(std::string_view text)
 {
-    return "'" + std::string(text) + "' is not a valid floating point value";
+    // built by appending: GCC 12 warns falsely (-Wrestrict) on "'" + string at -O2
+    std::string s = "'";
+    s.append(text);
+    s.append("' is not a valid floating point value");
+    return s;
 }
 
 std::string PadLeft(std::string s, int width)
