@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -30,6 +31,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+
+#include <memory>
 
 namespace vek {
 
@@ -151,9 +154,34 @@ QString TvekLstF::saveText(const QString& path) { return SaveReportText(*documen
 QString TvekLstF::saveRtf(const QString& path) { return SaveReportRtf(*document(), path); }
 QString TvekLstF::exportPdf(const QString& path) { return ExportReportPdf(*document(), path); }
 
-// Both readers leave the document as it was when they fail.
-QString TvekLstF::openText(const QString& path) { return OpenReportText(*document(), path); }
-QString TvekLstF::openRtf(const QString& path) { return OpenReportRtf(*document(), path); }
+QString TvekLstF::openText(const QString& path)
+{
+    return replaceDocument([&path](QTextDocument& doc) { return OpenReportText(doc, path); });
+}
+
+QString TvekLstF::openRtf(const QString& path)
+{
+    return replaceDocument([&path](QTextDocument& doc) { return OpenReportRtf(doc, path); });
+}
+
+// A long file is read into a document no view is watching, which is many
+// times faster; the editor shows it when it is complete, and a file that
+// fails leaves the report as it was.
+QString TvekLstF::replaceDocument(const std::function<QString(QTextDocument&)>& read)
+{
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(document()->defaultFont());
+    if (QString error = read(*doc); !error.isEmpty())
+        return error;
+    // The editor frees the document it made itself; one we made is ours to free.
+    const QPointer<QTextDocument> old = document();
+    doc->setParent(FEditor);
+    FEditor->setDocument(doc.release());
+    if (old && old->parent() == FEditor)
+        delete old;
+    FEditor->setCurrentCharFormat(ReportPlainFormat());
+    return {};
+}
 
 void TvekLstF::setAboutHandler(std::function<void()> about)
 {

@@ -110,6 +110,7 @@ private:
     std::optional<QString> askOpen(const char* caption, const char* pattern);
     std::optional<QString> askSave(const char* caption, const char* pattern);
     void report(const QString& error);
+    QString replaceDocument(const std::function<QString(QTextDocument&)>& read);
     void restorePlacement();
     void savePlacement();
 

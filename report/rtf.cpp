@@ -7,6 +7,7 @@
 #include <QList>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -272,11 +273,15 @@ struct CharState {
     int vertical = 0; // 1 subscript, 2 superscript
     int fg = 0;
     int bg = 0;
+
+    bool operator==(const CharState&) const = default;
 };
 
 struct ParaState {
     Qt::Alignment align = Qt::AlignLeft;
     int leftTwips = 0;
+
+    bool operator==(const ParaState&) const = default;
 };
 
 struct GroupState {
@@ -290,7 +295,7 @@ struct GroupState {
 // Destinations whose content is never text of the document.
 bool IsSkippedDestination(const QByteArray& word)
 {
-    static const QList<QByteArray> words = {
+    static const QSet<QByteArray> words = {
         "stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
         "footnote", "annotation", "object", "nonshppict", "xe", "tc", "txe", "rxe", "private", "listtable",
         "listoverridetable", "revtbl", "rsidtbl", "generator", "themedata", "colorschememapping", "latentstyles",
@@ -309,6 +314,8 @@ public:
     {
         FDoc.clear();
         FCursor = QTextCursor(&FDoc);
+        // One edit block: the document lays itself out once, at the end.
+        FCursor.beginEditBlock();
         FStack.push_back(GroupState{});
         const qsizetype n = FData.size();
         qsizetype i = 0;
@@ -664,10 +671,13 @@ private:
 
     void text(const QString& t)
     {
-        const QTextCharFormat fmt = charFormat();
-        if (!FPending.isEmpty() && fmt != FPendingFormat)
+        // Building a format is dear: only a change of state makes a new run.
+        if (FPending.isEmpty() || st().ch != FPendingState || st().href != FPendingHref) {
             flush();
-        FPendingFormat = fmt;
+            FPendingState = st().ch;
+            FPendingHref = st().href;
+            FPendingFormat = charFormat();
+        }
         FPending += t;
     }
 
@@ -682,8 +692,11 @@ private:
     void paragraph()
     {
         flush();
-        FCursor.setBlockFormat(blockFormat());
-        FCursor.insertBlock(blockFormat(), charFormat());
+        const QTextBlockFormat bf = blockFormat();
+        if (!(st().para == FBlockPara))
+            FCursor.setBlockFormat(bf);
+        FBlockPara = st().para;
+        FCursor.insertBlock(bf);
     }
 
     void finishDocument()
@@ -693,6 +706,7 @@ private:
         FFinished = true;
         flush();
         FCursor.setBlockFormat(blockFormat());
+        FCursor.endEditBlock();
     }
 
     void finishPicture()
@@ -737,7 +751,10 @@ private:
     int FPictH = 0;
     int FPictures = 0;
 
+    ParaState FBlockPara; // the paragraph state the current block was made with
     QString FPending;
+    CharState FPendingState;
+    QString FPendingHref;
     QTextCharFormat FPendingFormat;
 };
 

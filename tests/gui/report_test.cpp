@@ -401,6 +401,25 @@ private slots:
         QCOMPARE(got, runs);
     }
 
+    // data/report.rtf is a report this program saved; LibreOffice 7.4 saved
+    // it again as data/report-libreoffice.rtf, with its style sheet, info
+    // group and colour table (regenerate on purpose with
+    // "libreoffice --headless --convert-to rtf report.rtf" in another folder).
+    void wordProcessorFile()
+    {
+        const QString data = QStringLiteral(VEKORA_GUI_TESTDATA "/");
+        QTextDocument ours;
+        QTextDocument theirs;
+        QCOMPARE(ReadRtf(ReadFile(data + QStringLiteral("report.rtf")), ours, QStringLiteral("report.rtf")), QString());
+        QCOMPARE(ReadRtf(ReadFile(data + QStringLiteral("report-libreoffice.rtf")), theirs,
+                         QStringLiteral("report-libreoffice.rtf")),
+                 QString());
+        QVERIFY(ours.blockCount() > 10);
+        QCOMPARE(AllRuns(theirs), AllRuns(ours));
+        QCOMPARE(AllRuns(ours)[5], QList<Run>{R(QStringLiteral("..... Consensus mode ....."),
+                                                QStringLiteral("Courier new"), 14, true)});
+    }
+
     void refusedFilesKeepTheReport_data()
     {
         QTest::addColumn<QString>("name");
