@@ -2,6 +2,8 @@
 
 #include "model/exception.h"
 
+#include <algorithm>
+
 namespace vek {
 
 namespace {
@@ -45,12 +47,14 @@ double TOutline::getri(unsigned i) const
     return i <= Fradii.size() ? Fradii[i - 1] : 0.0;
 }
 
+// The count follows a store only once the index is known to be in range: a
+// failed store leaves the outline as it was, its count within its capacity.
 void TOutline::putri(unsigned i, double c)
 {
-    if (i > Fn)
-        Fn = i;
     if (FOutlineKind != TOutlineKind::OutlineRadii || i == 0 || i > Fmax)
         ThrowBounds("TVect.puti", static_cast<long long>(i));
+    if (i > Fn)
+        Fn = i;
     growTo(Fradii, i);
     Fradii[i - 1] = c;
 }
@@ -64,10 +68,10 @@ int TOutline::getPij(unsigned i, unsigned j) const
 
 void TOutline::putPij(unsigned i, unsigned j, int x)
 {
-    if (i > Fn)
-        Fn = i;
     if (FOutlineKind != TOutlineKind::OutlineXY || i == 0 || i > Fmax || j == 0 || j > 2)
         ThrowBounds("TiXY.put", static_cast<long long>(i), static_cast<long long>(j));
+    if (i > Fn)
+        Fn = i;
     growTo(Fpoints, i);
     Fpoints[i - 1][j - 1] = x;
 }
@@ -83,10 +87,10 @@ int TOutline::getRij(unsigned i, unsigned j) const
 
 void TOutline::putRij(unsigned i, unsigned j, int x)
 {
-    if (i > Fn)
-        Fn = i;
     if (FOutlineKind != TOutlineKind::OutlineRadiiXY || i == 0 || i > Fmax || j == 0 || j > 2)
         ThrowBounds("TiXY.put", static_cast<long long>(i), static_cast<long long>(j));
+    if (i > Fn)
+        Fn = i;
     growTo(Fpoints, i);
     Fpoints[i - 1][j - 1] = x;
 }
@@ -97,10 +101,16 @@ void TOutline::CopyTo(std::unique_ptr<TOutline>& other) const
         other = std::make_unique<TOutline>(Fmax, Fx1, Fy1, FOutlineKind, FxBar, FyBar);
     other->Fclockwise = Fclockwise;
     switch (FOutlineKind) {
-    case TOutlineKind::OutlineChain:
-        for (unsigned i = 1; i <= Fn; ++i)
-            other->Puti(i, geti(i));
+    case TOutlineKind::OutlineChain: {
+        // A file may end before the codes its count promised; the count is
+        // kept, but only the codes stored are copied (the rest read as 0).
+        const unsigned stored = std::min<unsigned>(Fn, static_cast<unsigned>(pChain.size()));
+        for (unsigned i = 1; i <= stored; ++i)
+            other->Puti(i, pChain[i - 1]);
+        if (other->pChain.size() > stored)
+            other->pChain.resize(stored);
         break;
+    }
     case TOutlineKind::OutlineRadii:
         for (unsigned i = 1; i <= Fn; ++i)
             other->putri(i, getri(i));

@@ -223,8 +223,6 @@ void TSpecimen::Normalize()
 {
     Centroids();
     MinMax();
-    if (FnLM == 0)
-        return;
     const unsigned d = storedDims(FnDims);
     const bool is3D = FnDims != 2;
     for (unsigned i = 1; i <= FnLM; ++i)
