@@ -115,7 +115,8 @@ long long TTextFile::readInt()
         ++FPos;
     }
     std::size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (i == text.size() || text.size() > 19)
+    // at most 18 digits, so that the value cannot overflow while it is built
+    if (i == text.size() || text.size() - i > 18)
         throw TReadError("Invalid numeric input in line " + std::to_string(FLine));
     long long value = 0;
     for (; i < text.size(); ++i) {
