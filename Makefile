@@ -33,7 +33,7 @@ demo: build
 	$(BUILD)/cli/vekora-cli info examples/study.vek
 
 bench: setup
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVEKORA_BENCH=ON
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVEKORA_BENCH=ON -DVEKORA_CORE_ONLY=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vekora_bench
 	$(BENCH_BUILD)/bench/vekora_bench
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vekora-cli
