@@ -1,7 +1,5 @@
 #include "app/reportlines.h"
 
-#include <ctime>
-
 namespace vek {
 
 bool IsReportHeading(const std::string& line) { return line.size() >= 3 && line[0] == '@' && line[1] == 'H'; }
@@ -15,26 +13,7 @@ std::vector<std::string> PlainReportLines(const std::string& line)
     return {line};
 }
 
-std::vector<std::string> ReportHeaderLines(const std::string& program, const std::string& version,
-                                           const std::string& dateTime)
-{
-    return {program + " ", "Program version: " + version + ", Date/time: " + dateTime, std::string(74, '-')};
-}
-
-std::string ReportDateTime()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
-    return buf;
-}
-
-TReportLog::TReportLog(const std::string& program, const std::string& version)
-    : FLines(ReportHeaderLines(program, version, ReportDateTime()))
-{
-}
+TReportLog::TReportLog(std::vector<std::string> header) : FLines(std::move(header)) {}
 
 void TReportLog::add(const std::string& line)
 {
@@ -44,11 +23,14 @@ void TReportLog::add(const std::string& line)
 
 std::string TReportLog::plainText() const
 {
+    // Every line ends with a line break, the last one too, and the text file
+    // gets one more line end, as the report window writes it.
     std::string text;
     for (const auto& l : FLines) {
         text += l;
         text += '\n';
     }
+    text += '\n';
     return text;
 }
 

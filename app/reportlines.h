@@ -14,19 +14,12 @@ std::string ReportHeadingText(const std::string& line);
 // empty line.
 std::vector<std::string> PlainReportLines(const std::string& line);
 
-// The three header lines of a fresh report: the program's name followed by a
-// blank, the version with the date and time ("2026-12-11 14:05:09"), and a
-// rule of 74 dashes.
-std::vector<std::string> ReportHeaderLines(const std::string& program, const std::string& version,
-                                           const std::string& dateTime);
-// The current local date and time as the report shows it.
-std::string ReportDateTime();
-
 // The report as plain text, as "Save TXT file ..." writes it: the header,
 // then every line written, one text line each, and a final line end.
 class TReportLog {
 public:
-    TReportLog(const std::string& program, const std::string& version);
+    // Starts with the report's header lines.
+    explicit TReportLog(std::vector<std::string> header);
     void add(const std::string& line);
     std::string plainText() const;
 

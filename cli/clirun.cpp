@@ -4,6 +4,10 @@
 #include "app/userinterface.h"
 #include "app/vekoracore.h"
 #include "fileio/atomicfile.h"
+#include "report/reportdocument.h"
+
+#include <QDateTime>
+#include <QStringList>
 #include "model/numfmt.h"
 #include "model/specimen.h"
 
@@ -167,9 +171,19 @@ std::optional<std::string> applyAdjustments(const TCliOptions& opt, TWorkspace& 
     return std::nullopt;
 }
 
+// The report window's own header, so that report.txt is the program's report.
+std::vector<std::string> reportHeader()
+{
+    std::vector<std::string> lines;
+    for (const QString& l : ReportHeaderTexts(QString::fromLatin1(kProgName), QString::fromLatin1(kProgVersion),
+                                              QString::fromLatin1(kCopyYear), QDateTime::currentDateTime()))
+        lines.push_back(l.toStdString());
+    return lines;
+}
+
 class TCliRun {
 public:
-    TCliRun(const TCliOptions& options) : opt(options), core(ui), log(kProgName, kProgVersion)
+    TCliRun(const TCliOptions& options) : opt(options), core(ui), log(reportHeader())
     {
         core.ws.ReportProc = [this](const std::string& line) {
             log.add(line);

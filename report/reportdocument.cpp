@@ -95,6 +95,19 @@ QString ReportDateTime(const QDateTime& when)
         .arg(locale.toString(when.date(), date), locale.toString(when.time(), time));
 }
 
+QString ReportCopyright(const QString& programName, const QString& copyYear)
+{
+    return QStringLiteral("(C) %1 the %2 authors").arg(copyYear, programName);
+}
+
+QStringList ReportHeaderTexts(const QString& programName, const QString& version, const QString& copyYear,
+                              const QDateTime& when)
+{
+    return {programName + QLatin1Char(' ') + ReportCopyright(programName, copyYear),
+            QStringLiteral("Program version: ") + version + QStringLiteral(", ") + ReportDateTime(when),
+            QString(kRuleLength, QLatin1Char('-'))};
+}
+
 void ReportInitialize(QTextDocument& doc, const QString& programName, const QString& version,
                       const QString& copyYear, const QDateTime& when)
 {
@@ -107,7 +120,7 @@ void ReportInitialize(QTextDocument& doc, const QString& programName, const QStr
     cursor.beginEditBlock();
     cursor.setBlockCharFormat(plain);
     cursor.insertText(programName + QLatin1Char(' '), ReportTitleFormat());
-    cursor.insertText(QStringLiteral("(C) %1 the %2 authors").arg(copyYear, programName), plain);
+    cursor.insertText(ReportCopyright(programName, copyYear), plain);
     cursor.insertBlock(QTextBlockFormat(), plain);
     cursor.insertText(QStringLiteral("Program version: ") + version + QStringLiteral(", "), plain);
     cursor.insertText(ReportDateTime(when), plain);

@@ -21,6 +21,13 @@ QTextCharFormat ReportTitleFormat();
 // time, in the user's locale.
 QString ReportDateTime(const QDateTime& when);
 
+// The copyright run that follows the program name on the first line.
+QString ReportCopyright(const QString& programName, const QString& copyYear);
+
+// The three header lines as plain text, as a saved text file holds them.
+QStringList ReportHeaderTexts(const QString& programName, const QString& version, const QString& copyYear,
+                              const QDateTime& when);
+
 // Clears the document and writes the three header lines: the program name
 // (16 points, bold) with the copyright run, the version with the date and
 // time, and a rule of 74 dashes.

@@ -1,11 +1,16 @@
 #include "app/window/mainwindow.h"
 
+#include "app/inifile.h"
 #include "app/window/widgetui.h"
+#include "dialogs/helpwindow.h"
+#include "report/reportwindow.h"
 #include "model/numfmt.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,6 +42,11 @@ TVekoraF::~TVekoraF() = default;
 void TVekoraF::FormCreate(const TStartup& startup)
 {
     FCore.FormCreate(startup);
+    // The report collects lines from the start; "View report" shows it.
+    FReport = new TvekLstF(FCore.ui(), FCore.ws.SettingsFile.get(), this);
+    FReport->Setup(kProgName, kProgVersion, kCopyYear, 1);
+    FReport->Initialize();
+    FCore.ws.ReportProc = [report = FReport](const std::string& line) { report->add(line); };
     updateActions();
 }
 
@@ -207,6 +217,15 @@ void TVekoraF::buildMenu()
     connect(FSaveConsensus, &QAction::triggered, this, [this] { FCore.SaveConsensusClick(); });
     FSaveAligned = file->addAction(QStringLiteral("Save aligned..."));
     connect(FSaveAligned, &QAction::triggered, this, [this] { FCore.SaveAlignedClick(); });
+    QAction* viewReport = file->addAction(QStringLiteral("View report"));
+    viewReport->setStatusTip(QStringLiteral("View listing"));
+    connect(viewReport, &QAction::triggered, this, [this] {
+        if (FReport) {
+            FReport->show();
+            FReport->raise();
+            FReport->activateWindow();
+        }
+    });
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
     exit->setStatusTip(QStringLiteral("Quit"));
@@ -264,7 +283,11 @@ void TVekoraF::buildMenu()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* contents = help->addAction(QStringLiteral("Contents"));
-    contents->setEnabled(false);
+    connect(contents, &QAction::triggered, this, [] { ShowHelp(1); });
+    QAction* web = help->addAction(QStringLiteral("Vekora on the web"));
+    web->setObjectName(QStringLiteral("WebSiteMenu"));
+    connect(web, &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://vekora.example.org/"))); });
     help->addSeparator();
     QAction* about = help->addAction(QStringLiteral("About..."));
     about->setEnabled(false);
@@ -320,6 +343,8 @@ void TVekoraF::closeEvent(QCloseEvent* event)
         return;
     }
     FClosing = true;
+    if (FReport)
+        FReport->setSettings(nullptr); // the settings file is released now
     FCore.FormClose();
     event->accept();
 }

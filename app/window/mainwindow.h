@@ -16,6 +16,7 @@ class QTabWidget;
 namespace vek {
 
 class TUserInterface;
+class TvekLstF;
 
 // The main window: three pages (the modes), the actions, the menu and the
 // gauge. A view over TVekoraCore: every click runs one of the core's
@@ -33,6 +34,7 @@ public:
     QLabel* label(TLabel l) const { return FLabels[static_cast<std::size_t>(l)]; }
     QProgressBar* gauge() const { return FGauge; }
     QTabWidget* pages() const { return FPages; }
+    TvekLstF* reportWindow() const { return FReport; }
 
     // Start-up with the settings file at this path (empty: in memory only).
     void FormCreate(const TStartup& startup);
@@ -56,6 +58,7 @@ private:
     void execute(TAction a);
 
     TVekoraCore FCore;
+    TvekLstF* FReport = nullptr;
     std::array<QAction*, kActionCount> FActions{};
     std::array<QLabel*, kLabelCount> FLabels{};
     std::vector<std::pair<QPushButton*, TAction>> FButtons;

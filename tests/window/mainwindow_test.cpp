@@ -1,5 +1,7 @@
+#include "app/reportlines.h"
 #include "app/userinterface.h"
 #include "app/window/mainwindow.h"
+#include "report/reportwindow.h"
 #include "model/numfmt.h"
 
 #include <QAction>
@@ -9,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace vek;
@@ -26,10 +29,15 @@ private:
         Started()
         {
             w = std::make_unique<TVekoraF>(ui);
-            w->core().ws.ReportProc = [this](const std::string& l) { report << QString::fromStdString(l); };
             TStartup s;
             s.settingsFile = dir.path().toStdString() + "/Vekora.ini";
             w->FormCreate(s);
+            // the lines still reach the report window, and this list too
+            auto toWindow = w->core().ws.ReportProc;
+            w->core().ws.ReportProc = [this, toWindow](const std::string& l) {
+                toWindow(l);
+                report << QString::fromStdString(l);
+            };
         }
         QPushButton* button(const char* name) const { return w->button(QLatin1String(name)); }
     };
@@ -78,6 +86,34 @@ private slots:
         QVERIFY(s.button("PlotDataConsensusBtn")->isEnabled());
         QVERIFY(!s.button("UnwarpConsensusBtn")->isEnabled());
         QVERIFY(s.report.contains(QStringLiteral("There are 12 specimens")));
+        // the report window has them, after its three header lines
+        const QStringList shown = s.w->reportWindow()->document()->toPlainText().split(QLatin1Char('\n'));
+        QVERIFY(shown.size() > 6);
+        QCOMPARE(shown.at(0), QStringLiteral("Vekora (C) 2021 the Vekora authors"));
+        QCOMPARE(shown.at(3), QStringLiteral("Load data file: ") + QLatin1String(VEKORA_EXAMPLES) + QStringLiteral("/study.vek"));
+        QVERIFY(shown.contains(QStringLiteral("There are 12 specimens")));
+
+        // "Save TXT file ..." writes what the command-line front end writes
+        std::vector<std::string> header;
+        for (int i = 0; i < 3; ++i)
+            header.push_back(shown.at(i).toStdString());
+        TReportLog log(header);
+        for (const QString& l : s.report)
+            log.add(l.toStdString());
+        const QString path = s.dir.path() + QStringLiteral("/report.txt");
+        QCOMPARE(s.w->reportWindow()->saveText(path), QString());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll().toStdString(), log.plainText());
+    }
+
+    void viewReportShowsTheReportWindow()
+    {
+        Started s;
+        QVERIFY(!s.w->reportWindow()->isVisible());
+        menuItem(s.w.get(), QStringLiteral("View report"))->trigger();
+        QVERIFY(s.w->reportWindow()->isVisible());
+        QCOMPARE(s.w->reportWindow()->windowTitle(), QStringLiteral("Report listing"));
     }
 
     void pagesAndModesMenu()
