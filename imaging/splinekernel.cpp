@@ -11,6 +11,8 @@
 
 #include "imaging/splinekernel.h"
 
+#include <hwy/targets.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +22,55 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+// With eight lanes a table of eight entries fits one register, and the
+// logarithm needs no division (the slowest instruction of the loop): with
+// x = 2^k y, y in [1, 2), and c the centre of y's eighth of that range,
+// ln x = k ln 2 + ln c + ln(1 + r), r = y / c - 1, |r| < 1/16.5, where the
+// series of ln(1 + r) up to r^10 is exact to 4e-15. 1/c is stored rounded
+// and ln c as minus the logarithm of that rounded value, so r = y (1/c) - 1
+// needs no further correction.
+struct TLogTable {
+    alignas(64) double invc[8];
+    alignas(64) double logc[8];
+    TLogTable()
+    {
+        for (int i = 0; i < 8; ++i) {
+            invc[i] = 1 / (1 + (i + 0.5) / 8);
+            logc[i] = static_cast<double>(-std::log(static_cast<long double>(invc[i])));
+        }
+    }
+};
+
+template <class D, class V>
+HWY_INLINE V KernelLog(D d, V x)
+{
+    static const TLogTable table;
+    const hn::RebindToSigned<D> di;
+    const auto bits = hn::BitCast(di, x);
+    const V k = hn::ConvertTo(d, hn::Sub(hn::ShiftRight<52>(bits), hn::Set(di, 1023)));
+    const V y = hn::BitCast(d, hn::Or(hn::And(bits, hn::Set(di, 0x000FFFFFFFFFFFFFLL)),
+                                      hn::Set(di, 0x3FF0000000000000LL)));
+    const auto index = hn::IndicesFromVec(d, hn::And(hn::ShiftRight<49>(bits), hn::Set(di, 7)));
+    const V invc = hn::TableLookupLanes(hn::Load(d, table.invc), index);
+    const V logc = hn::TableLookupLanes(hn::Load(d, table.logc), index);
+    const V r = hn::MulSub(y, invc, hn::Set(d, 1.0));
+    V p = hn::Set(d, -1.0 / 10);
+    p = hn::MulAdd(p, r, hn::Set(d, 1.0 / 9));
+    p = hn::MulAdd(p, r, hn::Set(d, -1.0 / 8));
+    p = hn::MulAdd(p, r, hn::Set(d, 1.0 / 7));
+    p = hn::MulAdd(p, r, hn::Set(d, -1.0 / 6));
+    p = hn::MulAdd(p, r, hn::Set(d, 1.0 / 5));
+    p = hn::MulAdd(p, r, hn::Set(d, -1.0 / 4));
+    p = hn::MulAdd(p, r, hn::Set(d, 1.0 / 3));
+    p = hn::MulAdd(p, r, hn::Set(d, -1.0 / 2));
+    const V log1p = hn::MulAdd(hn::Mul(r, r), p, r);
+    // Positive normal x only: subnormal input gives a wrong but finite value,
+    // which the absolute part of the error bound covers (such a term is below
+    // 1e-300).
+    return hn::Add(hn::MulAdd(k, hn::Set(d, 0.69314718055994530942), logc), log1p);
+}
+#else
 template <class D, class V>
 HWY_INLINE V KernelLog(D d, V x)
 {
@@ -28,6 +79,7 @@ HWY_INLINE V KernelLog(D d, V x)
     // the absolute part of the error bound covers.
     return hn::impl::Log<D, V, false>(d, x);
 }
+#endif
 
 void SplineKernelLogImpl(const double* in, double* out, std::size_t count)
 {
@@ -49,8 +101,7 @@ void SplineKernelLogImpl(const double* in, double* out, std::size_t count)
 // twice that. The bound below doubles it again; the tiny absolute part covers
 // terms of subnormal distances. Where the sum lies farther than the bound
 // from every half-integer, both round to the same integer.
-void SplineRowImpl(const TSplineKernel& k, double y, int width, double* uOut, double* vOut,
-                   std::uint8_t* unsafe, double* dy2)
+void SplineRowImpl(const TSplineKernel& k, double y, int width, std::int64_t* offsets, double* dy2)
 {
     const hn::ScalableTag<double> d;
     const int N = static_cast<int>(hn::Lanes(d));
@@ -66,6 +117,14 @@ void SplineRowImpl(const TSplineKernel& k, double y, int width, double* uOut, do
     const V vAbsBound = hn::Set(d, 1e-290);
     const V vHalf = hn::Set(d, 0.5);
     const V zero = hn::Zero(d);
+    const hn::RebindToSigned<decltype(d)> di;
+    const V srcW = hn::Set(d, k.srcWidth);
+    const V srcH = hn::Set(d, k.srcHeight);
+    const V lastRow = hn::Set(d, k.srcHeight - 1);
+    const V bytesPerLine = hn::Set(d, k.bytesPerLine);
+    const V three = hn::Set(d, 3.0);
+    const V outside = hn::Set(d, static_cast<double>(SplineOffsetBlack));
+    const V recompute = hn::Set(d, static_cast<double>(SplineOffsetUnsafe));
 
     const V a01 = hn::Set(d, k.a0[0]), ax1 = hn::Set(d, k.ax[0]), ayy1 = hn::Set(d, k.ay[0] * y);
     const V a02 = hn::Set(d, k.a0[1]), ax2 = hn::Set(d, k.ax[1]), ayy2 = hn::Set(d, k.ay[1] * y);
@@ -92,13 +151,13 @@ void SplineRowImpl(const TSplineKernel& k, double y, int width, double* uOut, do
         const V f1 = hn::Abs(hn::Sub(hn::Sub(s1, hn::Floor(s1)), vHalf));
         const V f2 = hn::Abs(hn::Sub(hn::Sub(s2, hn::Floor(s2)), vHalf));
         const auto safe = hn::And(hn::Gt(f1, bound), hn::Gt(f2, bound));
-        hn::StoreU(s1, d, uOut + x0);
-        hn::StoreU(s2, d, vOut + x0);
-        const V flag = hn::IfThenZeroElse(safe, hn::Set(d, 1.0));
-        alignas(64) double flags[HWY_MAX_BYTES / sizeof(double)];
-        hn::Store(flag, d, flags);
-        for (int i = 0; i < N; ++i)
-            unsafe[x0 + i] = flags[i] != 0;
+        // The source pixel: column round(u), row srcH - round(v) - 1, halves
+        // to even as in the step-by-step evaluation.
+        const V c = hn::Round(s1);
+        const V row = hn::Sub(lastRow, hn::Round(s2));
+        const auto inside = hn::And(hn::And(hn::Ge(c, zero), hn::Lt(c, srcW)), hn::And(hn::Ge(row, zero), hn::Lt(row, srcH)));
+        const V offset = hn::IfThenElse(inside, hn::MulAdd(row, bytesPerLine, hn::Mul(c, three)), outside);
+        hn::StoreU(hn::ConvertTo(di, hn::IfThenElse(safe, offset, recompute)), di, offsets + x0);
     }
 }
 
@@ -112,15 +171,27 @@ namespace vek {
 HWY_EXPORT(SplineRowImpl);
 HWY_EXPORT(SplineKernelLogImpl);
 
-void SplineRow(const TSplineKernel& k, double y, int width, double* u, double* v, std::uint8_t* unsafe,
-               double* dy2)
+void SplineRow(const TSplineKernel& k, double y, int width, std::int64_t* offsets, double* dy2)
 {
-    HWY_DYNAMIC_DISPATCH(SplineRowImpl)(k, y, width, u, v, unsafe, dy2);
+    HWY_DYNAMIC_DISPATCH(SplineRowImpl)(k, y, width, offsets, dy2);
 }
 
 void SplineKernelLog(const double* in, double* out, std::size_t count)
 {
     HWY_DYNAMIC_DISPATCH(SplineKernelLogImpl)(in, out, count);
+}
+
+std::vector<std::pair<std::int64_t, std::string>> SplineKernelTargets()
+{
+    std::vector<std::pair<std::int64_t, std::string>> targets;
+    for (const std::int64_t t : hwy::SupportedAndGeneratedTargets())
+        targets.emplace_back(t, hwy::TargetName(t));
+    return targets;
+}
+
+void UseSplineKernelTarget(std::int64_t target)
+{
+    hwy::SetSupportedTargetsForTest(target);
 }
 
 } // namespace vek

@@ -157,6 +157,9 @@ QImage UnwarpImage(const TSpecimen& Ref, const Txy& coeff, const QImage& src, TU
 
     const QImage source = as24(src);
     const TSourcePixels pixels(source);
+    kernel.srcWidth = source.width();
+    kernel.srcHeight = source.height();
+    kernel.bytesPerLine = static_cast<double>(source.bytesPerLine());
     QImage result = newImage24(width, height);
     // Taken once here: scanLine() of a non-const image is not for several
     // threads at once.
@@ -165,20 +168,23 @@ QImage UnwarpImage(const TSpecimen& Ref, const Txy& coeff, const QImage& src, TU
 
     auto row = [&](int r) {
         const size_t buffer = static_cast<size_t>(width) + SplineRowPadding;
-        std::vector<double> u(buffer), v(buffer), dy2(static_cast<size_t>(n) + 1);
-        std::vector<std::uint8_t> unsafe(buffer);
+        std::vector<std::int64_t> offsets(buffer);
+        std::vector<double> dy2(static_cast<size_t>(n) + 1);
         const double y = height - r - 1;
-        SplineRow(kernel, y, width, u.data(), v.data(), unsafe.data(), dy2.data());
+        SplineRow(kernel, y, width, offsets.data(), dy2.data());
         uchar* out = outBits + r * outBytesPerLine;
         for (int x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(x);
-            if (unsafe[i]) {
+            const std::int64_t offset = offsets[static_cast<size_t>(x)];
+            uchar* o = out + 3 * static_cast<size_t>(x);
+            if (offset >= 0) {
+                std::memcpy(o, pixels.bits + offset, 3);
+            } else if (offset == SplineOffsetBlack) {
+                o[0] = o[1] = o[2] = 0;
+            } else {
                 Tcoords uv{0, 0};
                 EvaluateSpline(Ref, &coeff, {static_cast<double>(x), y}, uv);
-                u[i] = uv[0];
-                v[i] = uv[1];
+                pixels.copy(out, x, uv[0], uv[1]);
             }
-            pixels.copy(out, x, u[i], v[i]);
         }
     };
     ParallelFor(height, control.threads, row, [&](int done) { tickControl(control, done, height); });

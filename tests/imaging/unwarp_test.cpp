@@ -4,11 +4,23 @@
 #include "imaging/unwarp.h"
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace {
 
 using namespace vek;
+
+// Runs check once with each instruction set the processor has.
+void ForEachKernelTarget(const std::function<void()>& check)
+{
+    for (const auto& [target, name] : SplineKernelTargets()) {
+        SCOPED_TRACE(name);
+        UseSplineKernelTarget(target);
+        check();
+    }
+    UseSplineKernelTarget(0);
+}
 using vektest::Coefficients;
 using vektest::FirstDifference;
 using vektest::RandomImage;
@@ -108,10 +120,11 @@ TEST(Unwarp, FastEqualsStraightforwardOnRandomSplines)
         const TUnwarpFrame frame{c.outW, c.outH};
         TUnwarpControl control;
         control.threads = c.threads;
-        EXPECT_EQ(FirstDifference(UnwarpImage(*ref, W, src, frame, control),
-                                  UnwarpImageReference(*ref, W, src, frame)),
-                  "")
-            << c.outW << "x" << c.outH << " with " << c.nLM << " landmarks";
+        const QImage reference = UnwarpImageReference(*ref, W, src, frame);
+        ForEachKernelTarget([&] {
+            EXPECT_EQ(FirstDifference(UnwarpImage(*ref, W, src, frame, control), reference), "")
+                << c.outW << "x" << c.outH << " with " << c.nLM << " landmarks";
+        });
     }
 }
 
@@ -141,13 +154,14 @@ TEST(Unwarp, FastEqualsStraightforwardNextToHalfIntegers)
     W.PutXY(n + 2, {1, 0});
     W.PutXY(n + 3, {0, 1});
     const QImage src = RandomImage(151, 91, 2);
-    for (unsigned threads : {1u, 2u}) {
-        TUnwarpControl control;
-        control.threads = threads;
-        EXPECT_EQ(FirstDifference(UnwarpImage(*ref, W, src, {150, 90}, control),
-                                  UnwarpImageReference(*ref, W, src, {150, 90})),
-                  "");
-    }
+    const QImage reference = UnwarpImageReference(*ref, W, src, {150, 90});
+    ForEachKernelTarget([&] {
+        for (unsigned threads : {1u, 2u}) {
+            TUnwarpControl control;
+            control.threads = threads;
+            EXPECT_EQ(FirstDifference(UnwarpImage(*ref, W, src, {150, 90}, control), reference), "");
+        }
+    });
 }
 
 TEST(Unwarp, KernelLogarithmWithinTheAssumedError)
@@ -161,11 +175,13 @@ TEST(Unwarp, KernelLogarithmWithinTheAssumedError)
         in.push_back(1 + k * 1e-6);
     std::vector<double> out(in.size() + SplineRowPadding);
     in.resize(in.size() + SplineRowPadding, 1.0);
-    SplineKernelLog(in.data(), out.data(), in.size() - SplineRowPadding);
-    for (size_t i = 0; i + SplineRowPadding < in.size(); ++i) {
-        const double exact = std::log(in[i]);
-        ASSERT_LE(std::fabs(out[i] - exact), SplineLogError * (std::fabs(exact) + 1)) << std::hexfloat << in[i];
-    }
+    ForEachKernelTarget([&] {
+        SplineKernelLog(in.data(), out.data(), in.size() - SplineRowPadding);
+        for (size_t i = 0; i + SplineRowPadding < in.size(); ++i) {
+            const double exact = std::log(in[i]);
+            ASSERT_LE(std::fabs(out[i] - exact), SplineLogError * (std::fabs(exact) + 1)) << std::hexfloat << in[i];
+        }
+    });
 }
 
 TEST(Unwarp, ProgressFromTheCallingThreadUpToAllRows)
