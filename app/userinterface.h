@@ -34,6 +34,10 @@ public:
     // A file name to save to (the dialog asks before overwriting), or nothing.
     virtual std::optional<std::string> SaveFileDialog(const TFileDialogRequest& request) = 0;
 
+    // The base name and type of the estimated images ("est.jpg"): the text
+    // typed, or nothing when the dialog was cancelled.
+    virtual std::optional<std::string> ImageFileNameDialog() { return std::nullopt; }
+
     // Lets pending window messages run so that windows keep painting.
     virtual void ProcessMessages() {}
     virtual void SetBusyCursor() {}
@@ -54,6 +58,8 @@ public:
 
     std::vector<std::string> files;     // answers to the open dialogs, in order
     std::vector<std::string> saveFiles; // answers to the save dialogs, in order
+    std::optional<std::string> imageFileName; // the answer to the image file name dialog
+    std::optional<std::string> ImageFileNameDialog() override { return imageFileName; }
     std::vector<bool> answers;          // answers to the questions, in order; then `defaultAnswer`
     bool defaultAnswer = true;
     std::vector<std::string> errors;    // every error shown

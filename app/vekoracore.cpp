@@ -9,6 +9,7 @@
 #include "fileio/vekreader.h"
 #include "model/exception.h"
 #include "model/numfmt.h"
+#include "imaging/pictures.h"
 #include "model/specimen.h"
 
 #include <filesystem>
@@ -185,6 +186,9 @@ void TVekoraCore::ClearDataStorage()
     ws.AlignedData.reset();
     ws.RefConfig.reset();
     ws.EstimatedConfigsData.reset();
+    ws.UnwarpedPictures.reset();
+    ws.AverageBitmap.reset();
+    ws.EstimatedPictures.reset();
     view.setControl(TControl::EstimateImagesBtn, false);
     view.setAction(TAction::PlotData, false);
     view.setAction(TAction::PlotConsensus, false);
@@ -324,9 +328,8 @@ bool TVekoraCore::LoadDataFile()
             if (s->nDims() == 3)
                 throw EvekException("Error in file,\nprogram not yet ready for 3D data");
             s->SaveOrigScale();
-            if (!s->ImageFn().empty())
-                ws.Data->setAnyImages(true);
         }
+        measureImages();
         return true;
     }
     if (ext == ".QMX") {

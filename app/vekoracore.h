@@ -2,6 +2,8 @@
 
 #include "app/workspace.h"
 
+class QImage;
+
 #include <array>
 #include <functional>
 #include <optional>
@@ -11,6 +13,7 @@ namespace vek {
 
 class TUserInterface;
 struct TComputeHooks;
+struct TUnwarpControl;
 
 // The main window's actions, in the order of their table.
 enum class TAction : int {
@@ -150,6 +153,26 @@ public:
     void SaveConsensusClick();
     void SaveAlignedClick();
 
+    // The image pipeline.
+    void UnwarpImagesActionExecute();
+    void AverageImagesActionExecute();
+    void OpenEstimatesActionExecute();
+    void EstimateImagesActionExecute();
+    // Saving images: every unwarped image numbered after a chosen name; the
+    // estimated configurations with their images; one image through the
+    // save-image dialog (true when it was written).
+    void SaveAllUnwarpedClick();
+    void SaveEstimatesClick();
+    bool SaveImageDialog(const QImage& image, std::string& fileName);
+    // The image adjustments as the "Image adjustments ..." dialog takes them,
+    // field by field: a field that is not a number of its kind stops there
+    // with the conversion error (the fields before it are taken).
+    std::optional<std::string> SetImageAdjustments(const std::string& x, const std::string& y,
+                                                   const std::string& size);
+
+    // Worker threads of the image pipeline: 0 for all cores.
+    unsigned imageThreads = 0;
+
     // Modes and menus.
     void PageControlChange(int page);
     void ModeChangeMenu(int item);
@@ -174,6 +197,7 @@ private:
     void createOptionSets();
     void discardData();
     TComputeHooks computeHooks();
+    void measureImages();
     void setRefBounds();
 
     TUserInterface& FUi;

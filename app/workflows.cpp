@@ -9,6 +9,7 @@
 #include "fileio/vekreader.h"
 #include "fileio/vekwriter.h"
 #include "model/exception.h"
+#include "imaging/pictures.h"
 #include "model/specimen.h"
 #include "numerics/computehooks.h"
 #include "numerics/procrustes.h"
@@ -109,7 +110,7 @@ void TVekoraCore::OpenTargetActionExecute()
     runAction([this] {
         ws.AlignedData.reset();
         ws.RefConfig.reset();
-        // EstimatedPictures come with the image pipeline.
+        ws.EstimatedPictures.reset();
         report("New target configuration, clearing any prior aligned specimens.");
         TIniFile& ini = *ws.SettingsFile;
         ws.LastDir = StripTrailingSeparator(ini.ReadString("Files", "Directory", ""));

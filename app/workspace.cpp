@@ -2,6 +2,7 @@
 
 #include "app/inifile.h"
 #include "app/options.h"
+#include "imaging/pictures.h"
 #include "model/specimen.h"
 
 namespace vek {

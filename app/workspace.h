@@ -7,10 +7,13 @@
 #include <memory>
 #include <string>
 
+class QImage;
+
 namespace vek {
 
 class TdataList;
 class TIniFile;
+class TPicturesList;
 class TOptions;
 class TSpecimen;
 
@@ -56,6 +59,9 @@ struct TWorkspace {
     double SizeFactor = 1;
     TRefBounds RefBounds;
 
+    std::unique_ptr<TPicturesList> UnwarpedPictures;
+    std::unique_ptr<QImage> AverageBitmap;
+    std::unique_ptr<TPicturesList> EstimatedPictures;
     int OutWidth = 0;
     int OutHeight = 0;
     int CurrentImage = 1;

@@ -4,6 +4,8 @@
 #include "app/userinterface.h"
 #include "app/vekoracore.h"
 #include "fileio/atomicfile.h"
+#include "imaging/imagefiles.h"
+#include "imaging/pictures.h"
 #include "report/reportdocument.h"
 
 #include <QDateTime>
@@ -12,6 +14,7 @@
 #include "model/specimen.h"
 
 #include <filesystem>
+#include <unistd.h>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -26,24 +29,30 @@ const char* const kUsage =
     "  vekora-cli [OPTIONS] info DATA\n"
     "  vekora-cli [OPTIONS] consensus DATA -o DIR\n"
     "  vekora-cli [OPTIONS] target DATA TARGET -o DIR\n"
+    "  vekora-cli [OPTIONS] targets DATA TARGETS -o DIR\n"
     "  vekora-cli --help | --version\n"
     "\n"
-    "DATA and TARGET are landmark files (.VEK or .QMX, any letter case).\n"
+    "DATA, TARGET and TARGETS are landmark files (.VEK or .QMX, any letter case).\n"
     "\n"
     "Commands (each runs the main window's own actions, in this order):\n"
     "  info        \"Data ...\" on DATA\n"
-    "  consensus   \"Data ...\" on DATA, \"GPA\"\n"
+    "  consensus   \"Data ...\" on DATA, \"GPA\"; with images \"Unwarp\", \"Average\"\n"
     "  target      the Target page, \"Data ...\" on DATA, \"Target config. ...\" on\n"
-    "              TARGET, \"Fit to Target\"\n"
-    "consensus and target then write into DIR: report.txt, consensus.vek,\n"
-    "aligned.vek and aligned.qmx.\n"
+    "              TARGET, \"Fit to Target\"; with images \"Unwarp\", \"Average\"\n"
+    "  targets     the Targets page, \"Data ...\" on DATA, \"Targets ...\" on\n"
+    "              TARGETS; with images \"Estimate targets\"\n"
+    "Then they write into DIR: report.txt; consensus.vek, aligned.vek and\n"
+    "aligned.qmx (consensus, target); with images unw01.PNG ... and average.PNG\n"
+    "(consensus, target) or estimates.vek and est_001.PNG ... (targets).\n"
     "\n"
     "Options:\n"
     "  -o, --out DIR    output folder (created when missing); not for info\n"
     "  --decimal C      the decimal character, \".\" or \",\" (default \".\")\n"
     "  --dx N, --dy N   image adjustments: shift in pixels (integers, default 0)\n"
     "  --size F         image adjustment: magnification (default 1)\n"
+    "  --image-type T   type of the images written: png, jpg, tif, bmp, ... (default png)\n"
     "  --no-images      stop after the superimposition even when the data name images\n"
+    "  --threads N      worker threads for the images (default: all cores)\n"
     "  --settings FILE  read and write this settings file as the program does\n"
     "  -q, --quiet      do not print the report\n"
     "  -h, --help       print this help\n"
@@ -59,6 +68,8 @@ struct TCliOptions {
     std::string out;
     std::optional<char> decimal;
     std::optional<std::string> dx, dy, size;
+    std::string imageType = "png";
+    unsigned threads = 0;
     bool noImages = false;
     std::string settings;
     bool quiet = false;
@@ -70,16 +81,52 @@ int usageError(const std::string& text)
     return 2;
 }
 
-// Messages the program would show in a box: one block each on standard error.
+// Messages the program would show in a box: one block each on standard
+// error; the gauge as a bar there too while long steps run, when standard
+// error is a terminal.
 class TCliUserInterface : public TScriptedUserInterface {
 public:
     void ErrorMessage(const std::string& text) override
     {
+        endBar();
         TScriptedUserInterface::ErrorMessage(text);
         std::cout.flush();
         std::cerr << text << '\n';
         std::cerr.flush();
     }
+    void ShowProgress(bool visible) override
+    {
+        if (!visible)
+            endBar();
+        else if (FTerminal)
+            draw(0);
+    }
+    void SetProgress(int percent) override
+    {
+        if (FTerminal && percent != FShown)
+            draw(percent);
+    }
+
+private:
+    void draw(int percent)
+    {
+        FShown = percent;
+        FDrawn = true;
+        const int filled = percent * 40 / 100;
+        std::cerr << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+                  << std::string(static_cast<std::size_t>(40 - filled), ' ') << "] " << percent << "% " << std::flush;
+    }
+    void endBar()
+    {
+        if (FDrawn)
+            std::cerr << "\r" << std::string(50, ' ') << "\r" << std::flush;
+        FDrawn = false;
+        FShown = -1;
+    }
+
+    const bool FTerminal = isatty(STDERR_FILENO) != 0;
+    bool FDrawn = false;
+    int FShown = -1;
 };
 
 // Returns a usage error text, or nothing when the arguments are sound.
@@ -111,6 +158,21 @@ std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptio
             if (!v || (*v != "." && *v != ","))
                 return "--decimal takes \".\" or \",\"";
             opt.decimal = (*v)[0];
+        } else if (a == "--image-type") {
+            const auto v = value();
+            if (!v || v->empty())
+                return a + " takes a value";
+            opt.imageType = *v;
+            if (opt.imageType[0] == '.')
+                opt.imageType.erase(0, 1);
+            if (!IsSupportedImageType("x." + opt.imageType))
+                return "the image writer does not support the type '" + opt.imageType + "'";
+        } else if (a == "--threads") {
+            const auto v = value();
+            const auto n = v ? ParseInt(*v) : std::nullopt;
+            if (!n || *n < 1 || *n > 256)
+                return std::string("--threads takes a number from 1 to 256");
+            opt.threads = static_cast<unsigned>(*n);
         } else if (a == "-o" || a == "--out" || a == "--settings" || a == "--dx" || a == "--dy" || a == "--size") {
             const auto v = value();
             if (!v || v->empty())
@@ -135,9 +197,9 @@ std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptio
     }
     if (opt.command.empty())
         return std::string("no command given");
-    const std::size_t operands = opt.command == "info" || opt.command == "consensus" ? 1u
-                                 : opt.command == "target"                          ? 2u
-                                                                                    : 0u;
+    const std::size_t operands = opt.command == "info" || opt.command == "consensus"  ? 1u
+                                 : opt.command == "target" || opt.command == "targets" ? 2u
+                                                                                       : 0u;
     if (operands == 0)
         return "unknown command '" + opt.command + "'";
     if (opt.operands.size() != operands)
@@ -250,6 +312,9 @@ int TCliRun::run()
     }
     if (opt.command == "target")
         core.PageControlChange(1);
+    else if (opt.command == "targets")
+        core.PageControlChange(2);
+    core.imageThreads = opt.threads;
 
     ui.files = {opt.operands[0]};
     core.OpenButtonClick();
@@ -260,6 +325,7 @@ int TCliRun::run()
             ok = false;
         }
     }
+    const bool images = ok && core.ws.Data->AnyImages() && !opt.noImages;
     if (ok && opt.command == "consensus") {
         core.GPAActionExecute();
         ok = core.ws.RefConfig && core.ws.AlignedData;
@@ -271,15 +337,44 @@ int TCliRun::run()
             core.ProcrustesFitTargetActionExecute();
             ok = static_cast<bool>(core.ws.AlignedData);
         }
+    } else if (ok && opt.command == "targets") {
+        ui.files = {opt.operands[1]};
+        core.OpenEstimatesActionExecute();
+        ok = core.ws.EstimatedConfigsData && ui.errors.empty();
     }
-    if (opt.command != "info") {
-        if (ok) {
-            ok = save(&TVekoraCore::SaveConsensusClick, "consensus.vek") && ok;
-            ok = save(&TVekoraCore::SaveAlignedClick, "aligned.vek") && ok;
-            ok = save(&TVekoraCore::SaveAlignedClick, "aligned.qmx") && ok;
+    const std::string type = "." + opt.imageType;
+    if (ok && (opt.command == "consensus" || opt.command == "target")) {
+        ok = save(&TVekoraCore::SaveConsensusClick, "consensus.vek") && ok;
+        ok = save(&TVekoraCore::SaveAlignedClick, "aligned.vek") && ok;
+        ok = save(&TVekoraCore::SaveAlignedClick, "aligned.qmx") && ok;
+        if (ok && images) {
+            core.UnwarpImagesActionExecute();
+            ok = core.ws.UnwarpedPictures && core.ws.UnwarpedPictures->Count() == core.ws.nSpec;
+            if (ok)
+                ok = save(&TVekoraCore::SaveAllUnwarpedClick, "unw" + type);
+            if (ok) {
+                core.AverageImagesActionExecute();
+                ok = static_cast<bool>(core.ws.AverageBitmap);
+            }
+            if (ok) {
+                const std::size_t errors = ui.errors.size();
+                std::string written;
+                ui.saveFiles = {(out / ("average" + type)).string()};
+                ok = core.SaveImageDialog(*core.ws.AverageBitmap, written) && ui.errors.size() == errors;
+            }
         }
-        ok = writeReport() && ok;
+    } else if (ok && opt.command == "targets" && images) {
+        const std::size_t errors = ui.errors.size();
+        core.EstimateImagesActionExecute();
+        ok = ui.errors.size() == errors && core.ws.EstimatedPictures
+             && core.ws.EstimatedPictures->Count() == core.ws.EstimatedConfigsData->Count();
+        if (ok) {
+            ui.imageFileName = "est" + type;
+            ok = save(&TVekoraCore::SaveEstimatesClick, "estimates.vek");
+        }
     }
+    if (opt.command != "info")
+        ok = writeReport() && ok;
     if (core.FormCloseQuery())
         core.FormClose();
     std::cout.flush();

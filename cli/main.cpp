@@ -1,4 +1,5 @@
 #include "cli/clirun.h"
+#include "imaging/imagefiles.h"
 
 #include <QCoreApplication>
 
@@ -6,5 +7,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vekora-cli"));
+    vek::SetImageLimits();
     return vek::RunCli(argc, argv);
 }

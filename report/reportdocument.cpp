@@ -1,5 +1,7 @@
 #include "report/reportdocument.h"
 
+#include "app/datetimetext.h"
+
 #include "report/rtf.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -78,22 +80,7 @@ QTextCharFormat ReportPlainFormat() { return CourierFormat(10, false); }
 QTextCharFormat ReportHeadingFormat() { return CourierFormat(14, true); }
 QTextCharFormat ReportTitleFormat() { return CourierFormat(16, true); }
 
-QString ReportDateTime(const QDateTime& when)
-{
-    const QLocale locale;
-    QString date = locale.dateFormat(QLocale::ShortFormat);
-    if (!date.contains(QLatin1String("yyyy"))) {
-        const auto yy = date.indexOf(QLatin1String("yy"));
-        if (yy >= 0)
-            date.insert(yy, QLatin1String("yy"));
-    }
-    // Qt's long time names the time zone; the report shows the clock only.
-    QString time = locale.timeFormat(QLocale::LongFormat);
-    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
-    time.remove(zone);
-    return QStringLiteral("Date/time: %1 %2")
-        .arg(locale.toString(when.date(), date), locale.toString(when.time(), time));
-}
+QString ReportDateTime(const QDateTime& when) { return QStringLiteral("Date/time: ") + DateTimeText(when); }
 
 QString ReportCopyright(const QString& programName, const QString& copyYear)
 {

@@ -1,6 +1,7 @@
 #include "app/vekoracore.h"
 #include "app/window/mainwindow.h"
 #include "app/window/widgetui.h"
+#include "imaging/imagefiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vekora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vekora"));
+    vek::SetImageLimits();
     // The program's own look unless the settings name another style.
     if (QStyleFactory::keys().contains(QStringLiteral("Fusion")))
         QApplication::setStyle(QStringLiteral("Fusion"));

@@ -5,6 +5,8 @@
 #include "app/vekoracore.h"
 #include "model/numfmt.h"
 
+#include <QColor>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -29,6 +31,16 @@ struct TAppFixture {
         std::filesystem::create_directories(std::filesystem::path(p).parent_path());
         std::ofstream(p, std::ios::binary) << text;
         return p;
+    }
+
+    // Photographs for VekText(n, lm, true): img0.png ... of 64 x 48 pixels.
+    void writeImages(int n) const
+    {
+        for (int k = 0; k < n; ++k) {
+            QImage img(64, 48, QImage::Format_RGB888);
+            img.fill(QColor(10 * k, 100, 200));
+            img.save(QString::fromStdString(path("img" + std::to_string(k) + ".png")));
+        }
     }
 
     std::string settingsPath() const { return path("settings/Vekora.ini"); }
@@ -63,7 +75,7 @@ inline std::string VekText(int n, int lm, bool images = false)
         for (int i = 0; i < lm; ++i)
             s += std::to_string(100 + 10 * i + k) + " " + std::to_string(200 + (i * i) % 7 * 10 - k) + "\n";
         if (images)
-            s += "IMAGE=img" + std::to_string(k) + ".jpg\n";
+            s += "IMAGE=img" + std::to_string(k) + ".png\n";
     }
     return s;
 }

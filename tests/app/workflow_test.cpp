@@ -139,6 +139,7 @@ TEST(TargetWorkflow, ALandmarkCountMismatchKeepsNothing)
     TAppFixture f;
     f.start();
     f.core->PageControlChange(1);
+    f.writeImages(3);
     f.openData(f.write("d.vek", VekText(3, 4, true)));
     f.ui.files = {f.write("t.vek", VekText(2, 5))};
     f.core->OpenTargetActionExecute();

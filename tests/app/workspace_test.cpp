@@ -67,8 +67,12 @@ TEST(DataLoading, LoadsTheExampleStudy)
     EXPECT_EQ(ws.nSpec, 12);
     EXPECT_EQ(ws.nLM, 16);
     EXPECT_TRUE(ws.Data->AnyImages());
-    EXPECT_EQ(f.report, (std::vector<std::string>{"Load data file: " + file, "Data file: " + file,
-                                                  "There are 12 specimens", " "}));
+    std::vector<std::string> expected{"Load data file: " + file, "Data file: " + file};
+    expected.insert(expected.end(), 12, "Image size = 800x600");
+    expected.insert(expected.end(), {"There are 12 specimens", " "});
+    EXPECT_EQ(f.report, expected);
+    EXPECT_DOUBLE_EQ(ws.AveImageWidth, 800);
+    EXPECT_DOUBLE_EQ(ws.AveImageHeight, 600);
     EXPECT_EQ(f.core->view.label(TLabel::Data_lab), "study.vek");
     EXPECT_TRUE(enabled(f, TAction::GPA));
     EXPECT_TRUE(enabled(f, TAction::PlotData));
@@ -137,6 +141,24 @@ TEST(DataLoading, RefusedData)
     }
 }
 
+TEST(DataLoading, ImagesAreMeasuredAndAMissingOneStopsTheLoad)
+{
+    TAppFixture f;
+    f.start();
+    f.writeImages(2);
+    // the third specimen has none; all three count in the mean size
+    f.openData(f.write("d.vek", VekText(2, 4, true) + "LM=4\n1 2\n3 4\n5 6\n7 9\n"));
+    ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
+    EXPECT_DOUBLE_EQ(f.core->ws.AveImageWidth, 64.0 * 2 / 3);
+    EXPECT_TRUE(f.core->ws.Data->AnyImages());
+
+    f.openData(f.write("e.vek", VekText(3, 4, true))); // img2.png is missing
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_NE(f.ui.errors[0].find("img2.png"), std::string::npos) << f.ui.errors[0];
+    EXPECT_FALSE(f.core->ws.Data);
+    EXPECT_EQ(f.core->view.label(TLabel::Data_lab), "<-select file");
+}
+
 TEST(DataLoading, ANonexistentFileIsAMessage)
 {
     TAppFixture f;
@@ -173,6 +195,7 @@ TEST(DataLoading, TargetsPageEnablesEstimationOnlyWithImages)
     for (bool images : {false, true}) {
         TAppFixture f;
         f.start();
+        f.writeImages(3);
         f.core->PageControlChange(2);
         f.openData(f.write("d.vek", VekText(3, 4, images)));
         EXPECT_EQ(f.core->view.label(TLabel::data_lab_estimates), "d.vek");

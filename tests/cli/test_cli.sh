@@ -40,11 +40,12 @@ check "one specimen exits 1" '[ "$rc" = 1 ] && grep -qx "Need at least two speci
 rc=$(run --decimal , info "$examples/study.vek")
 check "comma decimal on a period file" '[ "$rc" = 1 ] && grep -qx "Bad decimal character in coordinates?" "$tmp/err"'
 
-sed 's/\./,/g' "$examples/study.vek" >"$tmp/comma.vek"
+grep -v '^IMAGE=' "$examples/study.vek" >"$tmp/plain.vek"
+sed 's/\./,/g' "$tmp/plain.vek" >"$tmp/comma.vek"
 rc=$(run --decimal , info "$tmp/comma.vek")
 check "comma decimal file" '[ "$rc" = 0 ] && grep -qx "There are 12 specimens" "$tmp/out"'
 
-cp "$examples/study.vek" "$tmp/UPPER.VEK"
+cp "$tmp/plain.vek" "$tmp/UPPER.VEK"
 rc=$(run info "$tmp/UPPER.VEK")
 check "upper-case extension" '[ "$rc" = 0 ]'
 

@@ -1,0 +1,494 @@
+// The image steps: measuring the photographs at load, unwarping them onto
+// the reference, averaging, estimating an image for each target, and saving
+// the images.
+
+#include "app/datetimetext.h"
+#include "app/inifile.h"
+#include "app/settings.h"
+#include "app/userinterface.h"
+#include "app/vekoracore.h"
+#include "fileio/atomicfile.h"
+#include "fileio/tokens.h"
+#include "fileio/vekreader.h"
+#include "fileio/vekwriter.h"
+#include "imaging/imagefiles.h"
+#include "imaging/pictures.h"
+#include "imaging/unwarp.h"
+#include "model/exception.h"
+#include "model/numfmt.h"
+#include "model/vectors.h"
+#include "model/specimen.h"
+#include "numerics/computehooks.h"
+#include "numerics/matrix.h"
+#include "numerics/procrustes.h"
+#include "numerics/tps.h"
+
+#include <QDateTime>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace vek {
+
+namespace {
+
+std::string now() { return DateTimeText(QDateTime::currentDateTime()).toStdString(); }
+
+void rescale(TSpecimen& s, double cx, double cy, double size)
+{
+    s.setOrigCentroid({cx, cy, 0});
+    s.setOrigCsize(size);
+    s.RestoreOrigScale();
+}
+
+// Hides the gauge, restores the cursor and runs a last step on every way
+// out of a long image step.
+class TLongStep {
+public:
+    TLongStep(TUserInterface& ui, std::function<void()> atEnd = {}) : FUi(ui), FAtEnd(std::move(atEnd))
+    {
+        FUi.SetProgress(0);
+        FUi.ShowProgress(true);
+        FUi.SetBusyCursor();
+    }
+    ~TLongStep()
+    {
+        if (FAtEnd)
+            FAtEnd();
+        FUi.ShowProgress(false);
+        FUi.RestoreCursor();
+    }
+    TLongStep(const TLongStep&) = delete;
+    TLongStep& operator=(const TLongStep&) = delete;
+
+private:
+    TUserInterface& FUi;
+    std::function<void()> FAtEnd;
+};
+
+const std::vector<std::pair<std::string, std::string>> kLandmarkFilters = {{"VEK files (*.VEK)", "*.VEK"},
+                                                                           {"QMX files (*.QMX)", "*.QMX"}};
+
+// The save-image dialog's filter: every format first, then one entry each.
+const std::vector<std::pair<std::string, std::string>>& ImageFilters()
+{
+    static const std::vector<std::pair<std::string, std::string>> filters = {
+        {"All graphics", "*.tif;*.tiff;*.gif;*.jpg;*.jpeg;*.jpe;*.bmp;*.dib;*.png;*.tga;*.ppm;*.pgm;*.pbm;*.webp;*.wbmp"},
+        {"TIFF Bitmap (TIF;TIFF)", "*.tif;*.tiff"},
+        {"GIF files (GIF)", "*.gif"},
+        {"JPEG Bitmap (JPG;JPEG;JPE)", "*.jpg;*.jpeg;*.jpe"},
+        {"Windows Bitmap (BMP;DIB)", "*.bmp;*.dib"},
+        {"Portable Network Graphics (PNG)", "*.png"},
+        {"Targa Bitmap (TGA)", "*.tga"},
+        {"Portable Pixmap, GrayMap, BitMap (PPM;PGM;PBM)", "*.ppm;*.pgm;*.pbm"},
+        {"WebP (WEBP)", "*.webp"},
+        {"Wireless Bitmap (WBMP)", "*.wbmp"},
+    };
+    return filters;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? std::string() : folder + '/';
+}
+
+} // namespace
+
+void TVekoraCore::measureImages()
+{
+    double sumW = 0, sumH = 0;
+    for (auto& s : *ws.Data) {
+        if (s->ImageFn().empty())
+            continue;
+        ws.Data->setAnyImages(true);
+        const QSize size = MeasureImage(ResolveImageName(s->ImageFn(), ws.DataDir));
+        report("Image size = " + std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        sumW += size.width();
+        sumH += size.height();
+    }
+    ws.AveImageWidth = ws.nSpec > 0 ? sumW / ws.nSpec : 0;
+    ws.AveImageHeight = ws.nSpec > 0 ? sumH / ws.nSpec : 0;
+}
+
+void TVekoraCore::UnwarpImagesActionExecute()
+{
+    runAction([this] {
+        if (!ws.Data || ws.Data->empty() || !ws.RefConfig)
+            return;
+        report("@H..... Unwarping .....");
+        report("Begin unwarping at:     " + now());
+        TLongStep step(FUi, [this] {
+            ws.AlignedSaved = false;
+            ws.UnwarpedSaved = false;
+        });
+        ws.UnwarpedPictures = std::make_unique<TPicturesList>();
+        std::unique_ptr<Tmatrix> L;
+        std::unique_ptr<TiVect> index;
+        ComputeLMatrix(*ws.RefConfig, L, index);
+        const TRefBounds unshifted = ws.RefBounds;
+        ws.RefBounds.XMin += ws.DeltaX;
+        ws.RefBounds.XMax += ws.DeltaX;
+        ws.RefBounds.YMax += ws.DeltaY;
+        ws.RefBounds.YMin += ws.DeltaY;
+        try {
+            const TUnwarpFrame frame =
+                UnwarpFrame(ws.AveImageWidth, ws.AveImageHeight, ws.RefBounds.XMax, ws.RefBounds.YMax);
+            std::vector<TUnwarpJob> jobs;
+            for (auto& s : *ws.Data) {
+                s->RestoreOrigScale();
+                jobs.push_back({s.get(), s->ImageFn().empty() ? std::string()
+                                                              : ResolveImageName(s->ImageFn(), ws.DataDir)});
+            }
+            ws.OutWidth = frame.OutWidth;
+            ws.OutHeight = frame.OutHeight;
+            const double perSpec = 100.0 / ws.nSpec;
+            int current = 0;
+            TUnwarpControl control;
+            control.threads = imageThreads;
+            control.processMessages = [this] { FUi.ProcessMessages(); };
+            control.progress = [&](int rows, int total) {
+                if (total > 0)
+                    FUi.SetProgress(std::min(100, static_cast<int>(std::trunc(current * perSpec))
+                                                      + static_cast<int>(std::nearbyint(perSpec * 0.75 * rows / total))));
+            };
+            UnwarpSpecimens(*ws.RefConfig, *L, *index, jobs, frame, control,
+                            [&](int i, std::unique_ptr<QImage> image) {
+                                ws.UnwarpedPictures->Add(std::move(image));
+                                current = i + 1;
+                                FUi.SetProgress(std::min(100, static_cast<int>(std::trunc(current * perSpec))));
+                            });
+        } catch (...) {
+            ws.RefBounds = unshifted; // a run that stops can be started again as it was
+            throw;
+        }
+        report("Completed unwarping at: " + now());
+        view.setAction(TAction::UnwarpImages, false);
+        view.setAction(TAction::AverageImages, true);
+        view.setAction(TAction::PlotUnwarpedImages, true);
+    });
+}
+
+void TVekoraCore::AverageImagesActionExecute()
+{
+    runAction([this] {
+        if (!ws.UnwarpedPictures || ws.UnwarpedPictures->empty()) {
+            report("*** error: no unwarped pictures to average.");
+            return;
+        }
+        TLongStep step(FUi);
+        report("@H..... Image averaging .....");
+        report("Begin averaging at:     " + now());
+        if (ws.UnwarpedPictures->CountImages() == 0) {
+            report("*** error: no unwarped pictures to average.");
+            return;
+        }
+        const int nSpec = std::max(ws.nSpec, 1);
+        TUnwarpControl control;
+        control.threads = imageThreads;
+        control.processMessages = [this] { FUi.ProcessMessages(); };
+        control.progress = [this, nSpec](int rows, int total) {
+            if (total > 0)
+                FUi.SetProgress(std::min(100, rows * 100 / total / nSpec));
+        };
+        auto average = AverageImages(*ws.UnwarpedPictures, control);
+        if (!average)
+            return; // images without pixels: nothing to average
+        ws.OutWidth = average->width();
+        ws.OutHeight = average->height();
+        ws.AverageBitmap = std::move(average);
+        report("Completed averaging at: " + now());
+        view.setAction(TAction::AverageImages, false);
+        view.setAction(TAction::UnwarpImages, false);
+        view.setAction(TAction::PlotAverageImage, true);
+    });
+}
+
+void TVekoraCore::OpenEstimatesActionExecute()
+{
+    runAction([this] {
+        ws.EstimatedConfigsData.reset();
+        report("Clearing any previous configuration estimates.");
+        TIniFile& ini = *ws.SettingsFile;
+        ws.LastDir = StripTrailingSeparator(ini.ReadString("Files", "Directory", ""));
+        TFileDialogRequest request;
+        request.title = "Open estimated configurations file";
+        request.filters = kLandmarkFilters;
+        std::error_code ec;
+        request.initialDir = !ws.LastDir.empty() && std::filesystem::is_directory(ws.LastDir, ec) ? ws.LastDir : "";
+        const auto chosen = FUi.OpenFileDialog(request);
+        if (!chosen)
+            return;
+        ws.EstimatesFileName = *chosen;
+        ini.WriteString("Files", "Directory", folderOf(*chosen));
+        int nLMfile = 0, nTargets = 0;
+        TReadMeans means;
+        TReadContext ctx;
+        ctx.errorBox = [this](const std::string& text) { FUi.ErrorMessage(text); };
+        ctx.processMessages = [this] { FUi.ProcessMessages(); };
+        ReadDataFile(ws.EstimatesFileName, ws.EstimatedConfigsData, nLMfile, nTargets, means, ctx);
+        if (!ws.EstimatedConfigsData && !means.stopReason.empty())
+            throw EvekException(means.stopReason);
+        if (nLMfile != ws.nLM)
+            throw EvekException("Number of landmarks in estimates (" + std::to_string(nLMfile)
+                                + ")\nnot same as in data (" + std::to_string(ws.nLM) + ").");
+        view.setLabel(TLabel::estimates_lab, std::filesystem::path(ws.EstimatesFileName).filename().string());
+        report("Estimates file: " + ws.EstimatesFileName);
+        report("Number of estimates: " + std::to_string(nTargets));
+        for (auto& t : *ws.EstimatedConfigsData)
+            rescale(*t, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize * ws.SizeFactor);
+        if (ws.Data && ws.Data->AnyImages()) {
+            view.setAction(TAction::EstimateImages, true);
+            view.setControl(TControl::EstimateImagesBtn, true);
+            view.setAction(TAction::PlotEstimatedConfigs, true);
+        }
+    });
+}
+
+void TVekoraCore::EstimateImagesActionExecute()
+{
+    runAction([this] {
+        if (!ws.Data || ws.Data->empty() || !ws.EstimatedConfigsData || ws.EstimatedConfigsData->empty())
+            return;
+        ws.EstimatedPictures = std::make_unique<TPicturesList>();
+        TLongStep step(FUi, [this] {
+            view.setMenu(TMenu::ImageAdjustments, false);
+            view.setAction(TAction::EstimateImages, false);
+            ws.RefConfig.reset();
+            ws.EstimatesSaved = false;
+            // the estimated images made so far can be looked at
+            view.setAction(TAction::PlotEstimatedImages, true);
+        });
+        report("@H..... Estimate target images .....");
+        // Every specimen needs its photograph; say which one has none before
+        // anything is computed.
+        int number = 0;
+        for (const auto& s : *ws.Data) {
+            ++number;
+            if (s->ImageFn().empty()) {
+                const std::string text = "Specimen " + std::to_string(number) + " (ID=" + s->ID()
+                                         + ") names no image:\nno target image can be estimated.";
+                report("*** error: " + text.substr(0, text.find('\n')) + " " + text.substr(text.find('\n') + 1));
+                FUi.ErrorMessage(text);
+                return;
+            }
+        }
+        TdataList& targets = *ws.EstimatedConfigsData;
+        const int nTargets = targets.Count();
+        const int nSpec = ws.Data->Count();
+        const double perSpec = 100.0 / (static_cast<double>(nSpec) * nTargets);
+        TComputeHooks hooks; // the fit runs without the gauge
+        hooks.SetBusyCursor = [this] { FUi.SetBusyCursor(); };
+        hooks.RestoreCursor = [this] { FUi.RestoreCursor(); };
+        hooks.ProcessMessages = [this] { FUi.ProcessMessages(); };
+        hooks.ErrorMessage = [this](const std::string& text) { FUi.ErrorMessage(text); };
+        for (int k = 1; k <= nTargets; ++k) {
+            TSpecimen& T = targets[k - 1];
+            report(" ");
+            report("Least-squares alignment of coordinates to target configuration: " + std::to_string(k));
+            // The fit works on a copy of the data, which stay in the
+            // coordinates of their file.
+            TdataList data;
+            for (const auto& s : *ws.Data) {
+                std::unique_ptr<TSpecimen> c;
+                s->CopyTo(c);
+                c->setOrigCentroid(s->OrigCentroid());
+                c->setOrigCsize(s->OrigCsize());
+                data.Add(std::move(c));
+            }
+            std::unique_ptr<TdataList> aligned;
+            TBounds bounds;
+            if (!lsfit2(ws.ReportProc, hooks, T, data, aligned, bounds))
+                return;
+            aligned.reset();
+            rescale(T, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize * ws.SizeFactor);
+            T.MinMax();
+            ws.RefBounds = {T.xMin(), T.yMax(), T.xMax(), T.yMin()};
+            report("Unwarp specimens to target");
+            std::unique_ptr<Tmatrix> L;
+            std::unique_ptr<TiVect> index;
+            ComputeLMatrix(T, L, index);
+            const TUnwarpFrame frame = UnwarpFrame(ws.AveImageWidth, ws.AveImageHeight, T.xMax(), T.yMax());
+            ws.OutWidth = frame.OutWidth;
+            ws.OutHeight = frame.OutHeight;
+            std::vector<TUnwarpJob> jobs;
+            for (auto& s : data) {
+                s->RestoreOrigScale();
+                jobs.push_back({s.get(), ResolveImageName(s->ImageFn(), ws.DataDir)});
+            }
+            // The gauge moves on across the targets.
+            const double base = (k - 1) * 100.0 / nTargets;
+            int current = 0;
+            TImageSum sum;
+            TUnwarpControl control;
+            control.threads = imageThreads;
+            control.processMessages = [this] { FUi.ProcessMessages(); };
+            control.progress = [&](int rows, int total) {
+                if (total > 0)
+                    FUi.SetProgress(std::min(100, static_cast<int>(std::trunc(base + current * perSpec + perSpec * 0.75 * rows / total))));
+            };
+            UnwarpSpecimens(T, *L, *index, jobs, frame, control, [&](int j, std::unique_ptr<QImage> image) {
+                if (image)
+                    sum.add(*image); // each unwarped image goes as soon as it is added
+                current = j + 1;
+                FUi.SetProgress(std::min(100, static_cast<int>(std::trunc(base + current * perSpec))));
+            });
+            report("Average the unwarped images");
+            ws.EstimatedPictures->Add(sum.average(nSpec));
+            FUi.SetProgress(std::min(100, k * 100 / nTargets));
+        }
+    });
+}
+
+namespace {
+// The number width of saved unwarped images: round(log10(n) + 1) in single
+// precision, so 1 digit for up to 3 images, 2 for 4 to 31, 3 for 32 to 316.
+int numberWidth(int n)
+{
+    return static_cast<int>(std::nearbyint(std::log10(static_cast<float>(n)) + 1.0f));
+}
+
+std::string zeroPadded(int i, int width)
+{
+    std::string s = std::to_string(i);
+    while (static_cast<int>(s.size()) < width)
+        s.insert(0, 1, '0');
+    return s;
+}
+} // namespace
+
+void TVekoraCore::SaveAllUnwarpedClick()
+{
+    runAction([this] {
+        if (!ws.UnwarpedPictures)
+            return;
+        TFileDialogRequest request;
+        request.title = "Save image base name";
+        request.filters = ImageFilters();
+        request.initialDir = ws.LastDir;
+        request.mustExist = false;
+        const auto chosen = FUi.SaveFileDialog(request);
+        if (!chosen)
+            return;
+        if (!IsSupportedImageType(*chosen)) {
+            FUi.ErrorMessage("Unsupported output file type (" + std::filesystem::path(*chosen).extension().string() + ")");
+            return;
+        }
+        ws.LastDir = folderOf(*chosen);
+        std::filesystem::path base(*chosen);
+        const std::string ext = UpperExtension(base);
+        base.replace_extension();
+        const int n = ws.nSpec > 0 ? ws.nSpec : ws.UnwarpedPictures->Count();
+        const int width = numberWidth(n);
+        FUi.SetBusyCursor();
+        struct Restore {
+            TUserInterface& ui;
+            ~Restore() { ui.RestoreCursor(); }
+        } restore{FUi};
+        for (int i = 1; i <= n && i <= ws.UnwarpedPictures->Count(); ++i) {
+            // A specimen without a photograph has no file.
+            if (const QImage* image = (*ws.UnwarpedPictures)[i - 1])
+                SaveImage(*image, base.string() + zeroPadded(i, width) + ext);
+            FUi.ProcessMessages();
+        }
+        ws.UnwarpedSaved = true;
+    });
+}
+
+void TVekoraCore::SaveEstimatesClick()
+{
+    runAction([this] {
+        if (!ws.EstimatedConfigsData || !ws.EstimatedPictures)
+            return;
+        const auto typed = FUi.ImageFileNameDialog();
+        if (!typed)
+            return;
+        const std::string name = std::filesystem::path(*typed).filename().string();
+        if (!name.empty()) {
+            ws.ImageType = UpperExtension(name);
+            ws.ImageBaseName = std::filesystem::path(name).replace_extension().string();
+        }
+        if (ws.ImageBaseName.empty()) {
+            FUi.ErrorMessage("No file name provided");
+            return;
+        }
+        if (ws.ImageType.empty())
+            ws.ImageType = ".JPG";
+        if (!IsSupportedImageType(ws.ImageBaseName + ws.ImageType)) {
+            FUi.ErrorMessage("Unsupported output file type (" + ws.ImageType + ")");
+            return;
+        }
+        TFileDialogRequest request;
+        request.title = "Save estimated data & images";
+        request.filters = {{"VEK files", "*.VEK"}};
+        request.defaultExtension = "VEK";
+        request.mustExist = false;
+        const auto chosen = FUi.SaveFileDialog(request);
+        if (!chosen)
+            return;
+        const std::filesystem::path folder = std::filesystem::path(*chosen).parent_path();
+        FUi.SetBusyCursor();
+        struct Restore {
+            TUserInterface& ui;
+            ~Restore() { ui.RestoreCursor(); }
+        } restore{FUi};
+        TdataList& configs = *ws.EstimatedConfigsData;
+        for (int i = 1; i <= configs.Count(); ++i) {
+            TSpecimen& c = configs[i - 1];
+            c.setID("Estimated shape-" + std::to_string(i));
+            c.setImageFn(ws.ImageBaseName + "_" + zeroPadded(i, 3) + ws.ImageType);
+            if (i <= ws.EstimatedPictures->Count())
+                if (const QImage* image = (*ws.EstimatedPictures)[i - 1])
+                    SaveImage(*image, (folder / c.ImageFn()).string());
+        }
+        std::ostringstream out;
+        WriteVekData(out, configs, [this] { FUi.ProcessMessages(); });
+        SaveFileAtomic(*chosen, out.str());
+        ws.EstimatesSaved = true;
+    });
+}
+
+bool TVekoraCore::SaveImageDialog(const QImage& image, std::string& fileName)
+{
+    bool written = false;
+    runAction([&] {
+        TFileDialogRequest request;
+        request.title = "Save image file";
+        request.filters = ImageFilters();
+        request.initialDir = ws.LastDir;
+        request.mustExist = false;
+        const auto chosen = FUi.SaveFileDialog(request);
+        if (!chosen)
+            return;
+        fileName = *chosen;
+        if (!IsSupportedImageType(fileName)) {
+            FUi.ErrorMessage("Unsupported output file type (" + UpperExtension(fileName) + ")");
+            return;
+        }
+        ws.LastDir = folderOf(fileName);
+        SaveImage(image, fileName);
+        written = true;
+    });
+    return written;
+}
+
+std::optional<std::string> TVekoraCore::SetImageAdjustments(const std::string& x, const std::string& y,
+                                                            const std::string& size)
+{
+    const auto dx = ParseInt(Trim(x));
+    if (!dx)
+        return "'" + x + "' is not a valid integer value";
+    ws.DeltaX = *dx;
+    const auto dy = ParseInt(Trim(y));
+    if (!dy)
+        return "'" + y + "' is not a valid integer value";
+    ws.DeltaY = *dy;
+    const auto f = ParseFloat(Trim(size));
+    if (!f)
+        return NotAFloatText(size);
+    ws.SizeFactor = *f;
+    return std::nullopt;
+}
+
+} // namespace vek
