@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 
@@ -86,6 +87,17 @@ void tickControl(const TUnwarpControl& control, int done, int total)
 
 } // namespace
 
+namespace {
+
+void checkFrameSize(double w, double h)
+{
+    if (!(w >= 0 && h >= 0 && w <= MaxImagePixels && h <= MaxImagePixels && w * h <= MaxImagePixels))
+        throw EvekException("The unwarped images would be " + sizeText(w, h) + " pixels, beyond the limit of "
+                            + std::to_string(MaxImagePixels / 1000000) + " megapixels.");
+}
+
+} // namespace
+
 TUnwarpFrame UnwarpFrame(double aveImageWidth, double aveImageHeight, double refXMax, double refYMax)
 {
     double w = std::nearbyint(aveImageWidth);
@@ -94,9 +106,7 @@ TUnwarpFrame UnwarpFrame(double aveImageWidth, double aveImageHeight, double ref
         w = std::nearbyint(refXMax + 5);
     if (refYMax > h)
         h = std::nearbyint(refYMax + 5);
-    if (!(w >= 0 && h >= 0 && w <= MaxImagePixels && h <= MaxImagePixels && w * h <= MaxImagePixels))
-        throw EvekException("The unwarped images would be " + sizeText(w, h) + " pixels, beyond the limit of "
-                            + std::to_string(MaxImagePixels / 1000000) + " megapixels.");
+    checkFrameSize(w, h);
     return {static_cast<int>(w), static_cast<int>(h)};
 }
 
@@ -104,6 +114,7 @@ QImage UnwarpImageReference(const TSpecimen& Ref, const Txy& coeff, const QImage
 {
     if (frame.OutWidth <= 0 || frame.OutHeight <= 0)
         return {};
+    checkFrameSize(frame.OutWidth, frame.OutHeight);
     const QImage source = as24(src);
     const TSourcePixels pixels(source);
     QImage result = newImage24(frame.OutWidth, frame.OutHeight);
@@ -124,6 +135,7 @@ QImage UnwarpImage(const TSpecimen& Ref, const Txy& coeff, const QImage& src, TU
 {
     if (frame.OutWidth <= 0 || frame.OutHeight <= 0)
         return {};
+    checkFrameSize(frame.OutWidth, frame.OutHeight);
     const int width = frame.OutWidth;
     const int height = frame.OutHeight;
     // Raises the errors of unsuitable arguments (no 2-D landmarks, too few
@@ -387,6 +399,8 @@ void UnwarpSpecimens(const TSpecimen& Ref, const Tmatrix& L, const TiVect& index
             deliver(i, nullptr);
             continue;
         }
+        if (!job.specimen)
+            throw std::invalid_argument("UnwarpSpecimens: a job without its specimen");
         SplineCoefficients(*job.specimen, L, index, W);
         QImage source = decoder.take(control);
         if (const int next = nextWithImage(i + 1); next < count)

@@ -53,6 +53,10 @@ TEST(UnwarpFrame, AbsurdFrameIsRefused)
     EXPECT_EQ(vektest::ErrorText([] { UnwarpFrame(640, 480, 1e12, 400); }),
               "The unwarped images would be 1000000000005 x 480 pixels, beyond the limit of 134 megapixels.");
     EXPECT_NE(vektest::ErrorText([] { UnwarpFrame(640, NAN, 0, 0); }), "(nothing raised)");
+    const auto ref = Specimen({{1, 1}, {5, 1}, {3, 4}});
+    const Txy W = Coefficients(*ref, *ref);
+    EXPECT_EQ(vektest::ErrorText([&] { UnwarpImage(*ref, W, RandomImage(4, 4, 1), {100000, 100000}); }),
+              "The unwarped images would be 100000 x 100000 pixels, beyond the limit of 134 megapixels.");
 }
 
 // A specimen unwarped onto itself comes back unchanged: bottom rows aligned
