@@ -401,23 +401,29 @@ void TVekoraCore::SaveEstimatesClick()
     runAction([this] {
         if (!ws.EstimatedConfigsData || !ws.EstimatedPictures)
             return;
-        const auto typed = FUi.ImageFileNameDialog();
-        if (!typed)
-            return;
-        const std::string name = std::filesystem::path(*typed).filename().string();
-        if (!name.empty()) {
-            ws.ImageType = UpperExtension(name);
-            ws.ImageBaseName = std::filesystem::path(name).replace_extension().string();
-        }
-        if (ws.ImageBaseName.empty()) {
-            FUi.ErrorMessage("No file name provided");
-            return;
-        }
-        if (ws.ImageType.empty())
-            ws.ImageType = ".JPG";
-        if (!IsSupportedImageType(ws.ImageBaseName + ws.ImageType)) {
+        // The image file name dialog stays open until it holds a usable name
+        // or is cancelled.
+        for (;;) {
+            const auto typed = FUi.ImageFileNameDialog();
+            if (!typed)
+                return;
+            const std::string name = std::filesystem::path(*typed).filename().string();
+            if (!name.empty()) {
+                ws.ImageType = UpperExtension(name);
+                ws.ImageBaseName = std::filesystem::path(name).replace_extension().string();
+            }
+            if (ws.ImageBaseName.empty()) {
+                FUi.ErrorMessage("No file name provided");
+                continue;
+            }
+            if (ws.ImageType.empty()) {
+                ws.ImageType = ".JPG";
+                if (!FUi.WarningOkCancel("Blank file extension changed to .JPG"))
+                    continue;
+            }
+            if (IsSupportedImageType(ws.ImageBaseName + ws.ImageType))
+                break;
             FUi.ErrorMessage("Unsupported output file type (" + ws.ImageType + ")");
-            return;
         }
         TFileDialogRequest request;
         request.title = "Save estimated data & images";

@@ -29,6 +29,8 @@ public:
     virtual void ErrorMessage(const std::string& text) = 0;
     // A warning with Yes and No; true for Yes.
     virtual bool WarningYesNo(const std::string& text) = 0;
+    // A warning with OK and Cancel; true for OK.
+    virtual bool WarningOkCancel(const std::string& text) { return WarningYesNo(text); }
     // A chosen file, or nothing when the dialog was cancelled.
     virtual std::optional<std::string> OpenFileDialog(const TFileDialogRequest& request) = 0;
     // A file name to save to (the dialog asks before overwriting), or nothing.
@@ -58,8 +60,14 @@ public:
 
     std::vector<std::string> files;     // answers to the open dialogs, in order
     std::vector<std::string> saveFiles; // answers to the save dialogs, in order
-    std::optional<std::string> imageFileName; // the answer to the image file name dialog
-    std::optional<std::string> ImageFileNameDialog() override { return imageFileName; }
+    // The answer to the next image file name dialog; used once.
+    std::optional<std::string> imageFileName;
+    std::optional<std::string> ImageFileNameDialog() override
+    {
+        auto answer = imageFileName;
+        imageFileName.reset();
+        return answer;
+    }
     std::vector<bool> answers;          // answers to the questions, in order; then `defaultAnswer`
     bool defaultAnswer = true;
     std::vector<std::string> errors;    // every error shown

@@ -3,6 +3,7 @@
 #include "app/inifile.h"
 #include "app/window/widgetui.h"
 #include "dialogs/helpwindow.h"
+#include "imaging/dialogs/deltadialog.h"
 #include "report/reportwindow.h"
 #include "model/numfmt.h"
 
@@ -77,6 +78,18 @@ void TVekoraF::execute(TAction a)
         break;
     case TAction::ProcrustesFitTarget:
         FCore.ProcrustesFitTargetActionExecute();
+        break;
+    case TAction::UnwarpImages:
+        FCore.UnwarpImagesActionExecute();
+        break;
+    case TAction::AverageImages:
+        FCore.AverageImagesActionExecute();
+        break;
+    case TAction::OpenEstimates:
+        FCore.OpenEstimatesActionExecute();
+        break;
+    case TAction::EstimateImages:
+        FCore.EstimateImagesActionExecute();
         break;
     default:
         break; // the image and plot actions come with their windows
@@ -217,6 +230,18 @@ void TVekoraF::buildMenu()
     connect(FSaveConsensus, &QAction::triggered, this, [this] { FCore.SaveConsensusClick(); });
     FSaveAligned = file->addAction(QStringLiteral("Save aligned..."));
     connect(FSaveAligned, &QAction::triggered, this, [this] { FCore.SaveAlignedClick(); });
+    FSaveUnwarped = file->addAction(QStringLiteral("Save all unwarped images ..."));
+    connect(FSaveUnwarped, &QAction::triggered, this, [this] { FCore.SaveAllUnwarpedClick(); });
+    FSaveAverage = file->addAction(QStringLiteral("Save image ..."));
+    FSaveAverage->setStatusTip(QStringLiteral("Save the average image"));
+    connect(FSaveAverage, &QAction::triggered, this, [this] {
+        if (FCore.ws.AverageBitmap) {
+            std::string written;
+            FCore.SaveImageDialog(*FCore.ws.AverageBitmap, written);
+        }
+    });
+    FSaveEstimates = file->addAction(QStringLiteral("Save estimates to vek file ..."));
+    connect(FSaveEstimates, &QAction::triggered, this, [this] { FCore.SaveEstimatesClick(); });
     QAction* viewReport = file->addAction(QStringLiteral("View report"));
     viewReport->setStatusTip(QStringLiteral("View listing"));
     connect(viewReport, &QAction::triggered, this, [this] {
@@ -278,6 +303,7 @@ void TVekoraF::buildMenu()
         connect(a, &QAction::triggered, this, [this, i] { ModeChangeMenu(i); });
     }
     FImageAdjustments = options->addAction(QStringLiteral("Image adjustments ..."));
+    connect(FImageAdjustments, &QAction::triggered, this, &TVekoraF::ImageAdjustmentsMenuClick);
     QAction* style = options->addAction(QStringLiteral("Windows style ..."));
     style->setEnabled(false);
 
@@ -304,8 +330,12 @@ void TVekoraF::updateActions()
         a->setStatusTip(ToQString(v.hint(static_cast<TAction>(i))));
         a->setToolTip(a->statusTip().isEmpty() ? a->text() : a->statusTip());
     }
-    FSaveConsensus->setEnabled(idle && FCore.ws.RefConfig != nullptr);
-    FSaveAligned->setEnabled(idle && FCore.ws.AlignedData != nullptr);
+    const TWorkspace& ws = FCore.ws;
+    FSaveConsensus->setEnabled(idle && ws.RefConfig != nullptr);
+    FSaveAligned->setEnabled(idle && ws.AlignedData != nullptr);
+    FSaveUnwarped->setEnabled(idle && ws.UnwarpedPictures != nullptr);
+    FSaveAverage->setEnabled(idle && ws.AverageBitmap != nullptr);
+    FSaveEstimates->setEnabled(idle && ws.EstimatedPictures != nullptr && ws.EstimatedConfigsData != nullptr);
     for (const auto& [b, a] : FButtons)
         b->setEnabled(idle && v.actionEnabled(a));
     for (int c = 0; c < kControlCount; ++c)
@@ -326,6 +356,19 @@ void TVekoraF::updateActions()
 }
 
 void TVekoraF::OpenButtonClick() { FCore.OpenButtonClick(); }
+
+void TVekoraF::ImageAdjustmentsMenuClick()
+{
+    if (FCore.busy())
+        return;
+    TDeltaF dialog(
+        FCore.ws.DeltaX, FCore.ws.DeltaY, FormatGeneral(FCore.ws.SizeFactor, DecimalSeparator()),
+        [this](const std::string& x, const std::string& y, const std::string& size) {
+            return FCore.SetImageAdjustments(x, y, size);
+        },
+        [this](const std::string& text) { FCore.ui().ErrorMessage(text); }, this);
+    dialog.exec();
+}
 
 void TVekoraF::PageControlChange(int page) { FCore.PageControlChange(page); }
 

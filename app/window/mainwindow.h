@@ -41,6 +41,7 @@ public:
 
 public slots:
     void OpenButtonClick();
+    void ImageAdjustmentsMenuClick();
     void PageControlChange(int page);
     void ModeChangeMenu(int item);
     void updateActions();
@@ -67,6 +68,9 @@ private:
     QAction* FImageAdjustments = nullptr;
     QAction* FSaveConsensus = nullptr;
     QAction* FSaveAligned = nullptr;
+    QAction* FSaveUnwarped = nullptr;
+    QAction* FSaveAverage = nullptr;
+    QAction* FSaveEstimates = nullptr;
     QAction* FDecimalPeriod = nullptr;
     QAction* FDecimalComma = nullptr;
     std::array<QAction*, 3> FModes{};

@@ -1,7 +1,10 @@
 #include "app/window/widgetui.h"
 
+#include "imaging/dialogs/deltadialog.h"
+
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QStringDecoder>
@@ -52,6 +55,24 @@ bool TWidgetUserInterface::WarningYesNo(const std::string& text)
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), ToQString(text),
                     QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     return box.exec() == QMessageBox::Yes;
+}
+
+bool TWidgetUserInterface::WarningOkCancel(const std::string& text)
+{
+    QApplication::beep();
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), ToQString(text),
+                    QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
+    return box.exec() == QMessageBox::Ok;
+}
+
+std::optional<std::string> TWidgetUserInterface::ImageFileNameDialog()
+{
+    TGetImageFileNameF dialog(QApplication::activeWindow());
+    dialog.FileNameEdit()->setText(FImageFileName);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    FImageFileName = dialog.FileNameEdit()->text();
+    return FromQString(FImageFileName);
 }
 
 std::optional<std::string> TWidgetUserInterface::OpenFileDialog(const TFileDialogRequest& request)

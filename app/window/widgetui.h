@@ -15,6 +15,8 @@ class TWidgetUserInterface : public TUserInterface {
 public:
     void ErrorMessage(const std::string& text) override;
     bool WarningYesNo(const std::string& text) override;
+    bool WarningOkCancel(const std::string& text) override;
+    std::optional<std::string> ImageFileNameDialog() override;
     std::optional<std::string> OpenFileDialog(const TFileDialogRequest& request) override;
     std::optional<std::string> SaveFileDialog(const TFileDialogRequest& request) override;
     void ProcessMessages() override;
@@ -27,6 +29,7 @@ public:
 
 private:
     QPointer<QProgressBar> FGauge;
+    QString FImageFileName; // what the image file name dialog held last
 };
 
 // Text of the core (bytes of the files, usually UTF-8) for the screen; bytes

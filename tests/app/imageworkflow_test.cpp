@@ -1,0 +1,294 @@
+#include "apptestutil.h"
+#include "imaging/pictures.h"
+#include "model/specimen.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace vek;
+
+namespace {
+
+// A small study with photographs: n specimens of five landmarks on 80 x 60
+// images, each specimen shifted a little; `withoutImage` (0-based) names no
+// image.
+struct TImageStudy : TAppFixture {
+    void make(int n, int withoutImage = -1)
+    {
+        std::string vek;
+        for (int k = 0; k < n; ++k) {
+            const double dx = 2 * k, dy = k % 2;
+            vek += "LM=5\n";
+            const double pts[5][2] = {{20, 15}, {60, 15}, {60, 45}, {20, 45}, {42, 30}};
+            for (const auto& p : pts)
+                vek += std::to_string(p[0] + dx) + " " + std::to_string(p[1] + dy) + "\n";
+            if (k != withoutImage) {
+                vek += "IMAGE=p" + std::to_string(k) + ".png\n";
+                QImage img(80, 60, QImage::Format_RGB888);
+                for (int y = 0; y < 60; ++y)
+                    for (int x = 0; x < 80; ++x)
+                        img.setPixelColor(x, y, QColor((x * 3 + k * 20) % 256, (y * 4) % 256, (x ^ y) % 256));
+                img.save(QString::fromStdString(path("p" + std::to_string(k) + ".png")));
+            }
+        }
+        write("study.vek", vek);
+    }
+
+    void load() { openData(path("study.vek")); }
+
+    bool reportHas(const std::string& prefix) const
+    {
+        for (const auto& l : report)
+            if (l.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(Unwarping, EveryPhotographOntoTheConsensusThenTheAverage)
+{
+    TImageStudy f;
+    f.start();
+    f.make(3, 1);
+    f.load();
+    ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
+    TWorkspace& ws = f.core->ws;
+    EXPECT_DOUBLE_EQ(ws.AveImageWidth, 160.0 / 3); // the specimen without image counts in the divisor
+    f.core->GPAActionExecute();
+    ASSERT_TRUE(f.core->view.actionEnabled(TAction::UnwarpImages));
+    ws.DeltaX = 3; // shifts the bounds before the frame is made
+    const TRefBounds before = ws.RefBounds;
+    f.report.clear();
+    f.core->UnwarpImagesActionExecute();
+    ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
+    EXPECT_EQ(f.report.at(0), "@H..... Unwarping .....");
+    EXPECT_TRUE(f.reportHas("Begin unwarping at:     "));
+    EXPECT_TRUE(f.reportHas("Completed unwarping at: "));
+    EXPECT_DOUBLE_EQ(ws.RefBounds.XMax, before.XMax + 3);
+    ASSERT_TRUE(ws.UnwarpedPictures);
+    ASSERT_EQ(ws.UnwarpedPictures->Count(), 3);
+    EXPECT_EQ((*ws.UnwarpedPictures)[1], nullptr);
+    ASSERT_NE((*ws.UnwarpedPictures)[0], nullptr);
+    EXPECT_EQ((*ws.UnwarpedPictures)[0]->width(), ws.OutWidth);
+    EXPECT_FALSE(ws.AlignedSaved);
+    EXPECT_FALSE(ws.UnwarpedSaved);
+    EXPECT_FALSE(f.core->view.actionEnabled(TAction::UnwarpImages));
+    EXPECT_TRUE(f.core->view.actionEnabled(TAction::AverageImages));
+    EXPECT_TRUE(f.core->view.actionEnabled(TAction::PlotUnwarpedImages));
+
+    f.report.clear();
+    f.core->AverageImagesActionExecute();
+    ASSERT_TRUE(ws.AverageBitmap);
+    EXPECT_EQ(f.report.at(0), "@H..... Image averaging .....");
+    EXPECT_TRUE(f.reportHas("Completed averaging at: "));
+    // two images: every byte is their sum divided by 2, the fraction dropped
+    const QImage& a = *(*ws.UnwarpedPictures)[0];
+    const QImage& b = *(*ws.UnwarpedPictures)[2];
+    for (int r : {0, ws.OutHeight / 2, ws.OutHeight - 1})
+        for (int i = 0; i < 3 * ws.OutWidth; i += 7)
+            ASSERT_EQ(ws.AverageBitmap->constScanLine(r)[i], (a.constScanLine(r)[i] + b.constScanLine(r)[i]) / 2);
+    EXPECT_FALSE(f.core->view.actionEnabled(TAction::AverageImages));
+    EXPECT_TRUE(f.core->view.actionEnabled(TAction::PlotAverageImage));
+
+    // quitting now asks about the aligned data and the unwarped images
+    f.ui.answers = {false};
+    EXPECT_FALSE(f.core->FormCloseQuery());
+    EXPECT_EQ(f.ui.questions.back(), "Aligned data and unwarped images\nnot saved, quit anyway?");
+}
+
+TEST(Unwarping, AverageWithoutUnwarpedImagesIsAReportLine)
+{
+    TImageStudy f;
+    f.start();
+    f.core->AverageImagesActionExecute();
+    EXPECT_EQ(f.report, std::vector<std::string>{"*** error: no unwarped pictures to average."});
+}
+
+TEST(Unwarping, AnUnreadablePhotographStopsTheRunWithItsName)
+{
+    TImageStudy f;
+    f.start();
+    f.make(3);
+    f.load();
+    f.core->GPAActionExecute();
+    // the photograph goes bad after the data were loaded
+    f.write("p2.png", "not a picture");
+    f.core->UnwarpImagesActionExecute();
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_NE(f.ui.errors[0].find("p2.png"), std::string::npos) << f.ui.errors[0];
+    EXPECT_EQ(f.core->ws.UnwarpedPictures->Count(), 2); // the images made so far stay
+    EXPECT_FALSE(f.core->ws.UnwarpedSaved);
+    EXPECT_FALSE(f.core->busy());
+}
+
+TEST(SavingImages, UnwarpedImagesAreNumberedAfterTheChosenName)
+{
+    struct Case {
+        int specimens;
+        int withoutImage;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {3, 1, {"unw1.PNG", "unw3.PNG"}}, // one digit; no file for a specimen without a photograph
+        {4, -1, {"unw01.PNG", "unw02.PNG", "unw03.PNG", "unw04.PNG"}},
+    };
+    for (const Case& c : cases) {
+        TImageStudy f;
+        f.start();
+        f.make(c.specimens, c.withoutImage);
+        f.load();
+        f.core->GPAActionExecute();
+        f.core->UnwarpImagesActionExecute();
+        f.ui.saveFiles = {f.path("out/unw.png")};
+        std::filesystem::create_directories(f.path("out"));
+        f.core->SaveAllUnwarpedClick();
+        EXPECT_TRUE(f.ui.errors.empty());
+        std::vector<std::string> written;
+        for (const auto& e : std::filesystem::directory_iterator(f.path("out")))
+            written.push_back(e.path().filename().string());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, c.files);
+        EXPECT_TRUE(f.core->ws.UnwarpedSaved);
+        EXPECT_EQ(f.ui.dialogs.back().title, "Save image base name");
+    }
+    TImageStudy f;
+    f.start();
+    f.make(2);
+    f.load();
+    f.core->GPAActionExecute();
+    f.core->UnwarpImagesActionExecute();
+    f.ui.saveFiles = {f.path("unw.xyz")};
+    f.core->SaveAllUnwarpedClick();
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_EQ(f.ui.errors[0], "Unsupported output file type (.xyz)");
+    EXPECT_FALSE(f.core->ws.UnwarpedSaved);
+}
+
+TEST(TargetImages, OneEstimatedImagePerTarget)
+{
+    TImageStudy f;
+    f.start();
+    f.core->PageControlChange(2);
+    f.make(4);
+    f.load();
+    f.ui.files = {f.write("targets.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\nLM=5\n20 15\n70 15\n70 45\n20 45\n45 32\n")};
+    f.core->OpenEstimatesActionExecute();
+    ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
+    EXPECT_TRUE(f.reportHas("Estimates file: "));
+    EXPECT_TRUE(f.reportHas("Number of estimates: 2"));
+    EXPECT_EQ(f.core->view.label(TLabel::estimates_lab), "targets.vek");
+    EXPECT_TRUE(f.core->view.controlEnabled(TControl::EstimateImagesBtn));
+    const TWorkspace& ws = f.core->ws;
+    const Tcoords firstPoint = (*ws.Data)[0].GetXY(1);
+
+    f.report.clear();
+    f.core->EstimateImagesActionExecute();
+    ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
+    ASSERT_TRUE(ws.EstimatedPictures);
+    ASSERT_EQ(ws.EstimatedPictures->Count(), 2);
+    EXPECT_NE((*ws.EstimatedPictures)[1], nullptr);
+    EXPECT_EQ(f.report.at(0), "@H..... Estimate target images .....");
+    for (const char* line : {"Least-squares alignment of coordinates to target configuration: 1",
+                             "Least-squares alignment of coordinates to target configuration: 2",
+                             "Unwarp specimens to target", "Average the unwarped images"})
+        EXPECT_TRUE(f.reportHas(line)) << line;
+    EXPECT_FALSE(ws.RefConfig);
+    EXPECT_FALSE(ws.EstimatesSaved);
+    EXPECT_EQ((*ws.Data)[0].GetXY(1), firstPoint); // the data stay in their file's coordinates
+    EXPECT_TRUE(f.core->view.actionEnabled(TAction::PlotEstimatedImages));
+    EXPECT_FALSE(f.core->view.actionEnabled(TAction::EstimateImages));
+
+    // saved twice: the same identifiers and image names
+    for (int pass = 0; pass < 2; ++pass) {
+        f.ui.imageFileName = "est.png";
+        f.ui.saveFiles = {f.path("est/estimates.vek")};
+        std::filesystem::create_directories(f.path("est"));
+        f.core->SaveEstimatesClick();
+        ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
+    }
+    EXPECT_TRUE(ws.EstimatesSaved);
+    EXPECT_TRUE(std::filesystem::exists(f.path("est/est_001.PNG")));
+    EXPECT_TRUE(std::filesystem::exists(f.path("est/est_002.PNG")));
+    QFile vek(QString::fromStdString(f.path("est/estimates.vek")));
+    ASSERT_TRUE(vek.open(QIODevice::ReadOnly));
+    const QByteArray text = vek.readAll();
+    EXPECT_TRUE(text.contains("IMAGE=est_002.PNG\nID=Estimated shape-2\n")) << text.toStdString();
+    EXPECT_EQ(text.count("ID=Estimated shape-1\n"), 1);
+}
+
+TEST(TargetImages, ImageFileNameDialogUntilTheNameIsUsable)
+{
+    TImageStudy f;
+    f.start();
+    f.core->PageControlChange(2);
+    f.make(2);
+    f.load();
+    f.ui.files = {f.write("t.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n")};
+    f.core->OpenEstimatesActionExecute();
+    f.core->EstimateImagesActionExecute();
+    // no name at all, then cancelled
+    f.ui.imageFileName = "";
+    f.core->SaveEstimatesClick();
+    EXPECT_EQ(f.ui.errors, std::vector<std::string>{"No file name provided"});
+    // a type the writer does not know
+    f.ui.errors.clear();
+    f.ui.imageFileName = "est.xyz";
+    f.core->SaveEstimatesClick();
+    EXPECT_EQ(f.ui.errors, std::vector<std::string>{"Unsupported output file type (.XYZ)"});
+    // no type: JPEG, after a warning
+    f.ui.errors.clear();
+    f.ui.imageFileName = "est";
+    f.ui.saveFiles = {f.path("e.vek")};
+    f.core->SaveEstimatesClick();
+    EXPECT_TRUE(f.ui.errors.empty());
+    EXPECT_EQ(f.ui.questions.back(), "Blank file extension changed to .JPG");
+    EXPECT_TRUE(std::filesystem::exists(f.path("est_001.JPG")));
+}
+
+TEST(TargetImages, ASpecimenWithoutPhotographIsNamed)
+{
+    TImageStudy f;
+    f.start();
+    f.core->PageControlChange(2);
+    f.make(3, 2);
+    f.load();
+    f.ui.files = {f.write("t.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n")};
+    f.core->OpenEstimatesActionExecute();
+    f.core->EstimateImagesActionExecute();
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_EQ(f.ui.errors[0], "Specimen 3 (ID=2) names no image:\nno target image can be estimated.");
+    EXPECT_EQ(f.core->ws.EstimatedPictures->Count(), 0);
+    EXPECT_FALSE(f.core->busy());
+}
+
+TEST(TargetImages, ALandmarkCountMismatchIsRefused)
+{
+    TImageStudy f;
+    f.start();
+    f.core->PageControlChange(2);
+    f.make(2);
+    f.load();
+    f.ui.files = {f.write("t.vek", "LM=4\n20 15\n60 15\n60 45\n20 45\n")};
+    f.core->OpenEstimatesActionExecute();
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_EQ(f.ui.errors[0], "Number of landmarks in estimates (4)\nnot same as in data (5).");
+    EXPECT_FALSE(f.core->view.actionEnabled(TAction::EstimateImages));
+}
+
+TEST(ImageAdjustments, FieldByFieldAsTheDialogTakesThem)
+{
+    TAppFixture f;
+    f.start();
+    EXPECT_FALSE(f.core->SetImageAdjustments("10", "-5", "1.5"));
+    EXPECT_EQ(f.core->ws.DeltaX, 10);
+    EXPECT_DOUBLE_EQ(f.core->ws.SizeFactor, 1.5);
+    const auto error = f.core->SetImageAdjustments("7", "x", "2");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, "'x' is not a valid integer value");
+    EXPECT_EQ(f.core->ws.DeltaX, 7); // the fields before it are taken
+    EXPECT_EQ(f.core->ws.DeltaY, -5);
+    EXPECT_DOUBLE_EQ(f.core->ws.SizeFactor, 1.5);
+}
