@@ -29,8 +29,12 @@ test-asan: setup
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# The main job on the example study: superimposition, unwarping and the
+# average image, written to demo-output/.
 demo: build
-	$(BUILD)/cli/vekora-cli info examples/study.vek
+	$(BUILD)/cli/vekora-cli consensus examples/study.vek -o demo-output
+	@echo
+	@echo 'The average image of the example study: demo-output/average.png'
 
 bench: setup
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVEKORA_BENCH=ON -DVEKORA_CORE_ONLY=OFF

@@ -71,13 +71,36 @@ check "report.txt holds what was printed" '[ "$(tail -n +4 "$tmp/cons/report.txt
 check "aligned.vek reads back" '"$cli" -q info "$tmp/cons/aligned.vek" && "$cli" -q info "$tmp/cons/aligned.qmx"'
 check "consensus names its data" 'grep -q "^ID=Consensus (Data=" "$tmp/cons/consensus.vek"'
 
+check "consensus unwarps and averages the photographs" 'ls "$tmp/cons" | grep -c "^unw[0-9][0-9]\.PNG$" | grep -qx 12 && [ "$(head -c 4 "$tmp/cons/average.png" | od -An -c | tr -d " ")" = "211PNG" ]'
+check "the report logs the image steps" 'grep -qx "..... Unwarping ....." "$tmp/out" && grep -q "^Completed averaging at: " "$tmp/out"'
+
+rc=$(run -q --threads 1 --image-type jpg consensus "$examples/study.vek" -o "$tmp/one")
+check "one thread and JPEG images" '[ "$rc" = 0 ] && [ -s "$tmp/one/unw12.JPG" ] && [ -s "$tmp/one/average.jpg" ]'
+rc=$(run -q --threads 1 consensus "$examples/study.vek" -o "$tmp/one-png")
+check "one thread gives the same average as all" 'cmp -s "$tmp/one-png/average.png" "$tmp/cons/average.png"'
+rc=$(run -q --no-images consensus "$examples/study.vek" -o "$tmp/noimg")
+check "--no-images stops after the superimposition" '[ "$rc" = 0 ] && [ -s "$tmp/noimg/aligned.vek" ] && [ ! -e "$tmp/noimg/average.png" ]'
+rc=$(run --image-type xyz consensus "$examples/study.vek" -o "$tmp/x")
+check "an image type the writer lacks is a usage error" '[ "$rc" = 2 ]'
+
+rc=$(run targets "$examples/study.vek" "$examples/targets.vek" -o "$tmp/tgts")
+check "targets estimates one image per target" '[ "$rc" = 0 ] && [ -s "$tmp/tgts/est_001.PNG" ] && [ -s "$tmp/tgts/est_003.PNG" ] && grep -qx "IMAGE=est_002.PNG" "$tmp/tgts/estimates.vek" && grep -qx "ID=Estimated shape-3" "$tmp/tgts/estimates.vek"'
+check "targets logs its steps" 'grep -qx "Number of estimates: 3" "$tmp/out" && grep -qx "..... Estimate target images ....." "$tmp/out"'
+cp "$examples/targets.vek" "$examples"/fish*.jpg "$tmp/"
+sed '/^IMAGE=fish03.jpg$/d' "$examples/study.vek" >"$tmp/noimage3.vek"
+rc=$(run -q targets "$tmp/noimage3.vek" "$tmp/targets.vek" -o "$tmp/tgts2")
+check "a specimen without photograph stops targets with its name" '[ "$rc" = 1 ] && grep -q "^Specimen 3 (ID=F03 ) names no image" "$tmp/err" && [ ! -e "$tmp/tgts2/est_001.PNG" ]'
+rm "$tmp/fish05.jpg"
+rc=$(run -q consensus "$tmp/noimage3.vek" -o "$tmp/miss")
+check "a missing photograph stops the load with its name" '[ "$rc" = 1 ] && grep -q "fish05.jpg" "$tmp/err"'
+
 rc=$(run --dx 10 --dy -5 --size 1.5 -q consensus "$examples/study.vek" -o "$tmp/adj")
 check "image adjustments accepted" '[ "$rc" = 0 ] && ! cmp -s "$tmp/adj/aligned.vek" "$tmp/cons/aligned.vek"'
 rc=$(run --dx ten consensus "$examples/study.vek" -o "$tmp/adj2")
 check "a bad adjustment exits 1" '[ "$rc" = 1 ] && grep -q "dx takes an integer" "$tmp/err"'
 
 rc=$(run target "$examples/study.vek" "$examples/targets.vek" -o "$tmp/tgt")
-check "target exits 0" '[ "$rc" = 0 ] && grep -qx "Only first of 3 target configs used as ref." "$tmp/out" && [ -s "$tmp/tgt/aligned.qmx" ]'
+check "target exits 0" '[ "$rc" = 0 ] && grep -qx "Only first of 3 target configs used as ref." "$tmp/out" && [ -s "$tmp/tgt/aligned.qmx" ] && [ -s "$tmp/tgt/average.png" ]'
 printf 'LM=3\n1 2\n3 4\n5 7\n' >"$tmp/t3.vek"
 rc=$(run target "$examples/study.vek" "$tmp/t3.vek" -o "$tmp/tgt2")
 check "target with another landmark count exits 1" '[ "$rc" = 1 ] && grep -q "Number of landmarks in target spec. (3)" "$tmp/err" && [ -s "$tmp/tgt2/report.txt" ] && [ ! -e "$tmp/tgt2/aligned.vek" ]'
