@@ -319,6 +319,26 @@ void TVekoraF::buildMenu()
     about->setEnabled(false);
 }
 
+namespace {
+// The plot and image windows come in a later version: their actions show
+// as disabled whatever the workspace allows.
+bool windowBuilt(TAction a)
+{
+    switch (a) {
+    case TAction::PlotData:
+    case TAction::PlotConsensus:
+    case TAction::PlotTarget:
+    case TAction::PlotEstimatedConfigs:
+    case TAction::PlotUnwarpedImages:
+    case TAction::PlotAverageImage:
+    case TAction::PlotEstimatedImages:
+        return false;
+    default:
+        return true;
+    }
+}
+} // namespace
+
 void TVekoraF::updateActions()
 {
     const TViewState& v = FCore.view;
@@ -326,7 +346,7 @@ void TVekoraF::updateActions()
     setWindowTitle(ToQString(v.caption));
     for (int i = 0; i < kActionCount; ++i) {
         QAction* a = FActions[static_cast<std::size_t>(i)];
-        a->setEnabled(idle && v.actionEnabled(static_cast<TAction>(i)));
+        a->setEnabled(idle && v.actionEnabled(static_cast<TAction>(i)) && windowBuilt(static_cast<TAction>(i)));
         a->setStatusTip(ToQString(v.hint(static_cast<TAction>(i))));
         a->setToolTip(a->statusTip().isEmpty() ? a->text() : a->statusTip());
     }
@@ -337,7 +357,7 @@ void TVekoraF::updateActions()
     FSaveAverage->setEnabled(idle && ws.AverageBitmap != nullptr);
     FSaveEstimates->setEnabled(idle && ws.EstimatedPictures != nullptr && ws.EstimatedConfigsData != nullptr);
     for (const auto& [b, a] : FButtons)
-        b->setEnabled(idle && v.actionEnabled(a));
+        b->setEnabled(idle && v.actionEnabled(a) && windowBuilt(a));
     for (int c = 0; c < kControlCount; ++c)
         if (QPushButton* b = FControls[static_cast<std::size_t>(c)])
             b->setEnabled(idle && v.controlEnabled(static_cast<TControl>(c)));

@@ -83,7 +83,8 @@ private slots:
         QVERIFY2(s.ui.errors.empty(), s.ui.errors.empty() ? "" : s.ui.errors[0].c_str());
         QCOMPARE(s.w->label(TLabel::Data_lab)->text(), QStringLiteral("study.vek"));
         QVERIFY(s.button("GPAConsensusBtn")->isEnabled());
-        QVERIFY(s.button("PlotDataConsensusBtn")->isEnabled());
+        QVERIFY(s.w->core().view.actionEnabled(TAction::PlotData));
+        QVERIFY(!s.button("PlotDataConsensusBtn")->isEnabled()); // the plot windows come later
         QVERIFY(!s.button("UnwarpConsensusBtn")->isEnabled());
         QVERIFY(s.report.contains(QStringLiteral("There are 12 specimens")));
         // the report window has them, after its three header lines
