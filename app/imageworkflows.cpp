@@ -2,6 +2,7 @@
 // the reference, averaging, estimating an image for each target, and saving
 // the images.
 
+#include "app/actionsupport.h"
 #include "app/datetimetext.h"
 #include "app/inifile.h"
 #include "app/settings.h"
@@ -35,13 +36,6 @@ namespace {
 
 std::string now() { return DateTimeText(QDateTime::currentDateTime()).toStdString(); }
 
-void rescale(TSpecimen& s, double cx, double cy, double size)
-{
-    s.setOrigCentroid({cx, cy, 0});
-    s.setOrigCsize(size);
-    s.RestoreOrigScale();
-}
-
 // Hides the gauge, restores the cursor and runs a last step on every way
 // out of a long image step.
 class TLongStep {
@@ -67,9 +61,6 @@ private:
     std::function<void()> FAtEnd;
 };
 
-const std::vector<std::pair<std::string, std::string>> kLandmarkFilters = {{"VEK files (*.VEK)", "*.VEK"},
-                                                                           {"QMX files (*.QMX)", "*.QMX"}};
-
 // The save-image dialog's filter: every format first, then one entry each.
 const std::vector<std::pair<std::string, std::string>>& ImageFilters()
 {
@@ -86,12 +77,6 @@ const std::vector<std::pair<std::string, std::string>>& ImageFilters()
         {"Wireless Bitmap (WBMP)", "*.wbmp"},
     };
     return filters;
-}
-
-std::string folderOf(const std::string& path)
-{
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    return folder.empty() ? std::string() : folder + '/';
 }
 
 } // namespace
@@ -211,23 +196,16 @@ void TVekoraCore::OpenEstimatesActionExecute()
         ws.EstimatedConfigsData.reset();
         report("Clearing any previous configuration estimates.");
         TIniFile& ini = *ws.SettingsFile;
-        ws.LastDir = StripTrailingSeparator(ini.ReadString("Files", "Directory", ""));
-        TFileDialogRequest request;
-        request.title = "Open estimated configurations file";
-        request.filters = kLandmarkFilters;
-        std::error_code ec;
-        request.initialDir = !ws.LastDir.empty() && std::filesystem::is_directory(ws.LastDir, ec) ? ws.LastDir : "";
+        const TFileDialogRequest request =
+            LandmarkOpenRequest("Open estimated configurations file", ini, ws.LastDir);
         const auto chosen = FUi.OpenFileDialog(request);
         if (!chosen)
             return;
         ws.EstimatesFileName = *chosen;
-        ini.WriteString("Files", "Directory", folderOf(*chosen));
+        ini.WriteString("Files", "Directory", FolderOf(*chosen));
         int nLMfile = 0, nTargets = 0;
         TReadMeans means;
-        TReadContext ctx;
-        ctx.errorBox = [this](const std::string& text) { FUi.ErrorMessage(text); };
-        ctx.processMessages = [this] { FUi.ProcessMessages(); };
-        ReadDataFile(ws.EstimatesFileName, ws.EstimatedConfigsData, nLMfile, nTargets, means, ctx);
+        ReadDataFile(ws.EstimatesFileName, ws.EstimatedConfigsData, nLMfile, nTargets, means, ReadContextFor(FUi));
         if (!ws.EstimatedConfigsData && !means.stopReason.empty())
             throw EvekException(means.stopReason);
         if (nLMfile != ws.nLM)
@@ -237,7 +215,7 @@ void TVekoraCore::OpenEstimatesActionExecute()
         report("Estimates file: " + ws.EstimatesFileName);
         report("Number of estimates: " + std::to_string(nTargets));
         for (auto& t : *ws.EstimatedConfigsData)
-            rescale(*t, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize * ws.SizeFactor);
+            Rescale(*t, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize * ws.SizeFactor);
         if (ws.Data && ws.Data->AnyImages()) {
             view.setAction(TAction::EstimateImages, true);
             view.setControl(TControl::EstimateImagesBtn, true);
@@ -289,20 +267,14 @@ void TVekoraCore::EstimateImagesActionExecute()
             report("Least-squares alignment of coordinates to target configuration: " + std::to_string(k));
             // The fit works on a copy of the data, which stay in the
             // coordinates of their file.
-            TdataList data;
-            for (const auto& s : *ws.Data) {
-                std::unique_ptr<TSpecimen> c;
-                s->CopyTo(c);
-                c->setOrigCentroid(s->OrigCentroid());
-                c->setOrigCsize(s->OrigCsize());
-                data.Add(std::move(c));
-            }
+            const auto copy = CopyOfData(*ws.Data);
+            TdataList& data = *copy;
             std::unique_ptr<TdataList> aligned;
             TBounds bounds;
             if (!lsfit2(ws.ReportProc, hooks, T, data, aligned, bounds))
                 return;
             aligned.reset();
-            rescale(T, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize * ws.SizeFactor);
+            Rescale(T, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize * ws.SizeFactor);
             T.MinMax();
             ws.RefBounds = {T.xMin(), T.yMax(), T.xMax(), T.yMin()};
             report("Unwarp specimens to target");
@@ -375,17 +347,13 @@ void TVekoraCore::SaveAllUnwarpedClick()
             FUi.ErrorMessage("Unsupported output file type (" + std::filesystem::path(*chosen).extension().string() + ")");
             return;
         }
-        ws.LastDir = folderOf(*chosen);
+        ws.LastDir = FolderOf(*chosen);
         std::filesystem::path base(*chosen);
         const std::string ext = UpperExtension(base);
         base.replace_extension();
         const int n = ws.nSpec > 0 ? ws.nSpec : ws.UnwarpedPictures->Count();
         const int width = numberWidth(n);
-        FUi.SetBusyCursor();
-        struct Restore {
-            TUserInterface& ui;
-            ~Restore() { ui.RestoreCursor(); }
-        } restore{FUi};
+        const TBusyCursor busy(FUi);
         for (int i = 1; i <= n && i <= ws.UnwarpedPictures->Count(); ++i) {
             // A specimen without a photograph has no file.
             if (const QImage* image = (*ws.UnwarpedPictures)[i - 1])
@@ -434,11 +402,7 @@ void TVekoraCore::SaveEstimatesClick()
         if (!chosen)
             return;
         const std::filesystem::path folder = std::filesystem::path(*chosen).parent_path();
-        FUi.SetBusyCursor();
-        struct Restore {
-            TUserInterface& ui;
-            ~Restore() { ui.RestoreCursor(); }
-        } restore{FUi};
+        const TBusyCursor busy(FUi);
         TdataList& configs = *ws.EstimatedConfigsData;
         for (int i = 1; i <= configs.Count(); ++i) {
             TSpecimen& c = configs[i - 1];
@@ -472,7 +436,7 @@ bool TVekoraCore::SaveImageDialog(const QImage& image, std::string& fileName)
             FUi.ErrorMessage("Unsupported output file type (" + UpperExtension(fileName) + ")");
             return;
         }
-        ws.LastDir = folderOf(fileName);
+        ws.LastDir = FolderOf(fileName);
         SaveImage(image, fileName);
         written = true;
     });

@@ -1,5 +1,6 @@
 #include "app/vekoracore.h"
 
+#include "app/actionsupport.h"
 #include "app/inifile.h"
 #include "app/options.h"
 #include "app/settings.h"
@@ -216,12 +217,7 @@ void TVekoraCore::OpenButtonClick()
             onCloseWindows(WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotEstImage);
         ClearDataStorage();
         TIniFile& ini = *ws.SettingsFile;
-        ws.LastDir = StripTrailingSeparator(ini.ReadString("Files", "Directory", ""));
-        TFileDialogRequest request;
-        request.title = "Open data file";
-        request.filters = {{"VEK files (*.VEK)", "*.VEK"}, {"QMX files (*.QMX)", "*.QMX"}};
-        std::error_code ec;
-        request.initialDir = !ws.LastDir.empty() && std::filesystem::is_directory(ws.LastDir, ec) ? ws.LastDir : "";
+        const TFileDialogRequest request = LandmarkOpenRequest("Open data file", ini, ws.LastDir);
         const auto chosen = FUi.OpenFileDialog(request);
         if (!chosen) {
             discardData();
@@ -229,8 +225,7 @@ void TVekoraCore::OpenButtonClick()
         }
         report("Load data file: " + *chosen);
         ws.DataFileName = *chosen;
-        const std::string folder = std::filesystem::path(*chosen).parent_path().string();
-        ini.WriteString("Files", "Directory", folder.empty() ? std::string() : folder + '/');
+        ini.WriteString("Files", "Directory", FolderOf(*chosen));
         try {
             do_ReadData(ws.DataFileName);
         } catch (...) {
@@ -277,8 +272,7 @@ void TVekoraCore::OpenButtonClick()
 void TVekoraCore::do_ReadData(const std::string& fn)
 {
     ws.DataFileName = fn;
-    const std::string folder = std::filesystem::path(fn).parent_path().string();
-    ws.DataDir = folder.empty() ? std::string() : folder + '/';
+    ws.DataDir = FolderOf(fn);
     report("Data file: " + ws.DataFileName);
     if (!LoadDataFile())
         return;
@@ -307,9 +301,7 @@ bool TVekoraCore::LoadDataFile()
     const std::string ext = UpperExtension(ws.DataFileName);
     ws.Data = std::make_unique<TdataList>();
     if (ext == ".VEK") {
-        TReadContext ctx;
-        ctx.errorBox = [this](const std::string& text) { FUi.ErrorMessage(text); };
-        ctx.processMessages = [this] { FUi.ProcessMessages(); };
+        const TReadContext ctx = ReadContextFor(FUi);
         TSpecimen* first = nullptr;
         TReadMeans means;
         const bool ok = ReadVekFile(file.text(), first, ws.Data, false, means, ctx);
@@ -333,8 +325,7 @@ bool TVekoraCore::LoadDataFile()
         return true;
     }
     if (ext == ".QMX") {
-        TReadContext ctx;
-        ctx.processMessages = [this] { FUi.ProcessMessages(); };
+        const TReadContext ctx = ReadContextFor(FUi);
         TSpecimen* last = nullptr;
         TReadMeans means;
         if (!QmxToSpecimens(file.text(), 1, last, ws.Data, means, ctx)) {

@@ -1,6 +1,7 @@
 // The compute actions of the Consensus and Target pages: the superimposition,
 // the target file and the fit to it, and saving their results.
 
+#include "app/actionsupport.h"
 #include "app/inifile.h"
 #include "app/settings.h"
 #include "app/userinterface.h"
@@ -17,37 +18,6 @@
 #include <filesystem>
 
 namespace vek {
-
-namespace {
-
-// Places a configuration at centroid (cx, cy) with centroid size s.
-void rescale(TSpecimen& s, double cx, double cy, double size)
-{
-    s.setOrigCentroid({cx, cy, 0});
-    s.setOrigCsize(size);
-    s.RestoreOrigScale();
-}
-
-// A working copy, so that a computation that fails leaves the workspace as
-// it was.
-std::unique_ptr<TdataList> copyOf(const TdataList& data)
-{
-    auto copy = std::make_unique<TdataList>();
-    copy->setAnyImages(data.AnyImages());
-    for (const auto& s : data) {
-        std::unique_ptr<TSpecimen> c;
-        s->CopyTo(c);
-        c->setOrigCentroid(s->OrigCentroid());
-        c->setOrigCsize(s->OrigCsize());
-        copy->Add(std::move(c));
-    }
-    return copy;
-}
-
-const std::vector<std::pair<std::string, std::string>> kLandmarkFilters = {{"VEK files (*.VEK)", "*.VEK"},
-                                                                           {"QMX files (*.QMX)", "*.QMX"}};
-
-} // namespace
 
 TComputeHooks TVekoraCore::computeHooks()
 {
@@ -73,7 +43,7 @@ void TVekoraCore::GPAActionExecute()
         if (!ws.Data || ws.Data->empty())
             return;
         report("@H..... GPS .....");
-        auto data = copyOf(*ws.Data);
+        auto data = CopyOfData(*ws.Data);
         std::unique_ptr<TSpecimen> ref;
         std::unique_ptr<TdataList> aligned;
         TBounds bounds;
@@ -82,17 +52,17 @@ void TVekoraCore::GPAActionExecute()
         ws.Data = std::move(data);
         ws.RefConfig = std::move(ref);
         ws.AlignedData = std::move(aligned);
-        ws.RefBounds = {bounds.XMin, bounds.YMax, bounds.XMax, bounds.YMin};
+        ws.RefBounds = bounds;
         const bool images = ws.Data->AnyImages();
         if (images) {
-            rescale(*ws.RefConfig, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize);
+            Rescale(*ws.RefConfig, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize);
             setRefBounds();
             report("Consensus scaled to match average image size:");
             ws.RefConfig->print(ws.ReportProc, 9, 4);
             for (auto& s : *ws.Data)
                 s->RestoreOrigScale();
             for (auto& s : *ws.AlignedData) {
-                rescale(*s, ws.MeanCentroidX + ws.DeltaX, ws.MeanCentroidY + ws.DeltaY, ws.MeanCsize * ws.SizeFactor);
+                Rescale(*s, ws.MeanCentroidX + ws.DeltaX, ws.MeanCentroidY + ws.DeltaY, ws.MeanCsize * ws.SizeFactor);
                 s->MinMax();
             }
         }
@@ -113,12 +83,7 @@ void TVekoraCore::OpenTargetActionExecute()
         ws.EstimatedPictures.reset();
         report("New target configuration, clearing any prior aligned specimens.");
         TIniFile& ini = *ws.SettingsFile;
-        ws.LastDir = StripTrailingSeparator(ini.ReadString("Files", "Directory", ""));
-        TFileDialogRequest request;
-        request.title = "Open coordinates of target file";
-        request.filters = kLandmarkFilters;
-        std::error_code ec;
-        request.initialDir = !ws.LastDir.empty() && std::filesystem::is_directory(ws.LastDir, ec) ? ws.LastDir : "";
+        const TFileDialogRequest request = LandmarkOpenRequest("Open coordinates of target file", ini, ws.LastDir);
 
         // Whatever happens below, the actions follow the data and the target.
         struct Enabling {
@@ -139,16 +104,12 @@ void TVekoraCore::OpenTargetActionExecute()
         if (!chosen)
             return;
         ws.TargetFileName = *chosen;
-        const std::string folder = std::filesystem::path(*chosen).parent_path().string();
-        ini.WriteString("Files", "Directory", folder.empty() ? std::string() : folder + '/');
+        ini.WriteString("Files", "Directory", FolderOf(*chosen));
 
         std::unique_ptr<TdataList> targets;
         int nLMtarget = 0, nTargets = 0;
         TReadMeans means;
-        TReadContext ctx;
-        ctx.errorBox = [this](const std::string& text) { FUi.ErrorMessage(text); };
-        ctx.processMessages = [this] { FUi.ProcessMessages(); };
-        ReadDataFile(ws.TargetFileName, targets, nLMtarget, nTargets, means, ctx);
+        ReadDataFile(ws.TargetFileName, targets, nLMtarget, nTargets, means, ReadContextFor(FUi));
         if (!targets && !means.stopReason.empty())
             throw EvekException(means.stopReason);
         if (nLMtarget != ws.nLM)
@@ -185,7 +146,7 @@ void TVekoraCore::ProcrustesFitTargetActionExecute()
         if (!ws.Data || ws.Data->empty() || !ws.RefConfig)
             return;
         report("@H..... Alignment to target .....");
-        auto data = copyOf(*ws.Data);
+        auto data = CopyOfData(*ws.Data);
         std::unique_ptr<TSpecimen> ref;
         ws.RefConfig->CopyTo(ref);
         std::unique_ptr<TdataList> aligned;
@@ -195,7 +156,7 @@ void TVekoraCore::ProcrustesFitTargetActionExecute()
         ws.Data = std::move(data);
         ws.RefConfig = std::move(ref);
         ws.AlignedData = std::move(aligned);
-        rescale(*ws.RefConfig, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize * ws.SizeFactor);
+        Rescale(*ws.RefConfig, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize * ws.SizeFactor);
         setRefBounds();
         report(" ");
         report("Reference (consensus config.) scaled to match average image size:");
@@ -203,7 +164,7 @@ void TVekoraCore::ProcrustesFitTargetActionExecute()
         for (auto& s : *ws.Data)
             s->RestoreOrigScale();
         for (auto& s : *ws.AlignedData)
-            rescale(*s, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize);
+            Rescale(*s, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize);
         view.setAction(TAction::ProcrustesFitTarget, false);
         view.setAction(TAction::UnwarpImages, true);
         view.setMenu(TMenu::ImageAdjustments, false);
@@ -215,19 +176,10 @@ void TVekoraCore::SaveConsensusClick()
     runAction([this] {
         if (!ws.RefConfig)
             return;
-        TFileDialogRequest request;
-        request.title = "Save output file";
-        request.filters = kLandmarkFilters;
-        request.defaultExtension = "VEK";
-        request.mustExist = false;
-        const auto chosen = FUi.SaveFileDialog(request);
+        const auto chosen = FUi.SaveFileDialog(LandmarkSaveRequest());
         if (!chosen)
             return;
-        FUi.SetBusyCursor();
-        struct Restore {
-            TUserInterface& ui;
-            ~Restore() { ui.RestoreCursor(); }
-        } restore{FUi};
+        const TBusyCursor busy(FUi);
         SaveConsensus(*ws.RefConfig, *chosen, kProgVersion);
     });
 }
@@ -235,12 +187,7 @@ void TVekoraCore::SaveConsensusClick()
 void TVekoraCore::SaveAlignedClick()
 {
     runAction([this] {
-        TFileDialogRequest request;
-        request.title = "Save output file";
-        request.filters = kLandmarkFilters;
-        request.defaultExtension = "VEK";
-        request.mustExist = false;
-        const auto chosen = FUi.SaveFileDialog(request);
+        const auto chosen = FUi.SaveFileDialog(LandmarkSaveRequest());
         if (!chosen || !ws.AlignedData)
             return;
         const std::string ext = UpperExtension(*chosen);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/coords.h"
+#include "numerics/procrustes.h"
 
 #include <bitset>
 #include <filesystem>
@@ -17,13 +18,8 @@ class TPicturesList;
 class TOptions;
 class TSpecimen;
 
-// The bounding box of the reference configuration, in this order.
-struct TRefBounds {
-    double XMin = 0;
-    double YMax = 0;
-    double XMax = 0;
-    double YMin = 0;
-};
+// The bounding box of the reference configuration: XMin, YMax, XMax, YMin.
+using TRefBounds = TBounds;
 
 // The state the main window, the compute actions and the plot windows
 // share. Owned objects are freed when replaced or cleared.
