@@ -237,6 +237,7 @@ bool QmxToSpecimens(TTextFile& f, int /*build*/, TSpecimen*& specimen, std::uniq
         s->setScale(0);
         TSpecimen& added = data->Add(std::move(s));
         added.Centroids();
+        CheckFiniteSize(added, static_cast<int>(k));
         means.csize += added.csize();
         means.x += added.Centroid()[0];
         means.y += added.Centroid()[1];

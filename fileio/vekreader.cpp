@@ -262,6 +262,7 @@ void VekReader::readLM()
     TSpecimen& added = data->Add(std::move(s));
     if (n > 0) {
         added.Centroids();
+        CheckFiniteSize(added, k);
         means.x += added.Centroid()[0];
         means.y += added.Centroid()[1];
         means.csize += added.csize();
@@ -435,6 +436,13 @@ void VekReader::readOutline(TOutlineList& list)
 }
 
 } // namespace
+
+void CheckFiniteSize(const TSpecimen& s, int number)
+{
+    if (!std::isfinite(s.csize()) || !std::isfinite(s.Centroid()[0]) || !std::isfinite(s.Centroid()[1])
+        || !std::isfinite(s.Centroid()[2]))
+        throw EvekException(specimenText(number, s.ID()) + "coordinates too large to compute with");
+}
 
 void ReadXYPoints(TTextFile& f, Txy& xy)
 {

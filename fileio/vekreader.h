@@ -38,6 +38,10 @@ struct TReadMeans {
 bool ReadVekFile(TTextFile& f, TSpecimen*& first, std::unique_ptr<TdataList>& data, bool check,
                  TReadMeans& means, const TReadContext& ctx);
 
+// Raises when a specimen's centroid or centroid size is not a finite
+// number: its coordinates are too large to compute with.
+void CheckFiniteSize(const TSpecimen& s, int number);
+
 // Reads the n points of a coordinate array from the next n lines.
 void ReadXYPoints(TTextFile& f, Txy& xy);
 

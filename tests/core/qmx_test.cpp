@@ -112,6 +112,11 @@ TEST(QmxReader, Messages)
         EXPECT_EQ(errorOf(c.text), c.message) << c.text;
 }
 
+TEST(QmxReader, CoordinatesTooLargeToComputeWith)
+{
+    EXPECT_EQ(errorOf("1 1 6 0\n1e200 2 3 4 5 6\n"), "Error in specimen 1 (ID=Spec1),\ncoordinates too large to compute with");
+}
+
 TEST(QmxReader, AnAbsurdRowCountEndsAtTheMissingRows)
 {
     EXPECT_EQ(errorOf("1 2000000000 6 0\n1 2 3 4 5 6\n"), "End of file reading row 2.");
