@@ -194,6 +194,11 @@ void TVekoraCore::OpenEstimatesActionExecute()
 {
     runAction([this] {
         ws.EstimatedConfigsData.reset();
+        // Estimation waits for a targets file that matches the data.
+        view.setAction(TAction::EstimateImages, false);
+        view.setControl(TControl::EstimateImagesBtn, false);
+        view.setAction(TAction::PlotEstimatedConfigs, false);
+        view.setLabel(TLabel::estimates_lab, "<-select targets");
         report("Clearing any previous configuration estimates.");
         TIniFile& ini = *ws.SettingsFile;
         const TFileDialogRequest request =
@@ -208,6 +213,8 @@ void TVekoraCore::OpenEstimatesActionExecute()
         ReadDataFile(ws.EstimatesFileName, ws.EstimatedConfigsData, nLMfile, nTargets, means, ReadContextFor(FUi));
         if (!ws.EstimatedConfigsData && !means.stopReason.empty())
             throw EvekException(means.stopReason);
+        if (!ws.EstimatedConfigsData || ws.EstimatedConfigsData->empty())
+            throw EvekException("No target configuration in " + ws.EstimatesFileName);
         if (nLMfile != ws.nLM)
             throw EvekException("Number of landmarks in estimates (" + std::to_string(nLMfile)
                                 + ")\nnot same as in data (" + std::to_string(ws.nLM) + ").");
@@ -227,14 +234,16 @@ void TVekoraCore::OpenEstimatesActionExecute()
 void TVekoraCore::EstimateImagesActionExecute()
 {
     runAction([this] {
-        if (!ws.Data || ws.Data->empty() || !ws.EstimatedConfigsData || ws.EstimatedConfigsData->empty())
-            return;
+        if (!ws.Data || ws.Data->empty() || !ws.EstimatedConfigsData || ws.EstimatedConfigsData->empty()
+            || static_cast<int>((*ws.EstimatedConfigsData)[0].nLM()) != ws.nLM)
+            return; // no targets that match the data
         ws.EstimatedPictures = std::make_unique<TPicturesList>();
         TLongStep step(FUi, [this] {
             view.setMenu(TMenu::ImageAdjustments, false);
             view.setAction(TAction::EstimateImages, false);
             ws.RefConfig.reset();
-            ws.EstimatesSaved = false;
+            if (ws.EstimatedPictures->Count() > 0)
+                ws.EstimatesSaved = false;
             // the estimated images made so far can be looked at
             view.setAction(TAction::PlotEstimatedImages, true);
         });
@@ -443,6 +452,15 @@ bool TVekoraCore::SaveImageDialog(const QImage& image, std::string& fileName)
     return written;
 }
 
+std::optional<std::string> CheckSizeFactor(double size)
+{
+    // A magnification of 0 collapses the specimens, a huge one overflows the
+    // coordinates of the files written.
+    if (!(size > 0 && size <= 1000))
+        return "The size factor must be above 0 and at most 1000.";
+    return std::nullopt;
+}
+
 std::optional<std::string> TVekoraCore::SetImageAdjustments(const std::string& x, const std::string& y,
                                                             const std::string& size)
 {
@@ -457,6 +475,8 @@ std::optional<std::string> TVekoraCore::SetImageAdjustments(const std::string& x
     const auto f = ParseFloat(Trim(size));
     if (!f)
         return NotAFloatText(size);
+    if (const auto bad = CheckSizeFactor(*f))
+        return bad;
     ws.SizeFactor = *f;
     return std::nullopt;
 }

@@ -330,6 +330,8 @@ bool TVekoraCore::LoadDataFile()
         TReadMeans means;
         if (!QmxToSpecimens(file.text(), 1, last, ws.Data, means, ctx)) {
             ws.nLM = 0;
+            ws.Data.reset();
+            FUi.ErrorMessage("Error in file,\nthe matrix has no rows: " + ws.DataFileName);
             return false;
         }
         ws.ReadMeanX = means.x;
@@ -413,12 +415,16 @@ void TVekoraCore::ModeChangeMenu(int item)
 
 void TVekoraCore::DecimalMenuPeriodClick()
 {
+    if (FBusy)
+        return; // never in the middle of reading or writing numbers
     SetDecimalSeparator('.');
     changed();
 }
 
 void TVekoraCore::DecimalMenuCommaClick()
 {
+    if (FBusy)
+        return;
     SetDecimalSeparator(',');
     changed();
 }

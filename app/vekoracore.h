@@ -116,6 +116,9 @@ inline constexpr const char* kCopyYear = "2021";
 // else the user's documents folder followed by "vek".
 std::string SettingsFolder(bool useExeDir, const std::string& exeDir, const std::string& documentsDir);
 
+// Why a magnification cannot be used, or nothing when it can.
+std::optional<std::string> CheckSizeFactor(double size);
+
 // The main window without its widgets: the workspace, the state of the
 // window's controls and every action the user can start. The program's
 // window, the command-line front end and the tests all drive this one.

@@ -112,6 +112,8 @@ void TVekoraCore::OpenTargetActionExecute()
         ReadDataFile(ws.TargetFileName, targets, nLMtarget, nTargets, means, ReadContextFor(FUi));
         if (!targets && !means.stopReason.empty())
             throw EvekException(means.stopReason);
+        if (!targets || targets->empty())
+            throw EvekException("No target configuration in " + ws.TargetFileName);
         if (nLMtarget != ws.nLM)
             throw EvekException("Number of landmarks in target spec. (" + std::to_string(nLMtarget)
                                 + ")\nnot same as in data (" + std::to_string(ws.nLM) + ").");

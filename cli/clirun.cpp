@@ -206,31 +206,31 @@ std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptio
         return opt.command + (operands == 1 ? " takes one landmark file" : " takes two landmark files");
     if (opt.command != "info" && opt.out.empty())
         return opt.command + " needs an output folder (-o DIR)";
+    if (opt.dx && !ParseInt(*opt.dx))
+        return std::string("--dx takes an integer");
+    if (opt.dy && !ParseInt(*opt.dy))
+        return std::string("--dy takes an integer");
+    if (opt.size) {
+        const auto f = ParseFloat(*opt.size, opt.decimal.value_or('.'));
+        if (!f)
+            return "--size takes a number written with the decimal character \"" + std::string(1, opt.decimal.value_or('.'))
+                   + "\"";
+        if (const auto bad = CheckSizeFactor(*f))
+            return "--size: " + *bad;
+    }
     return std::nullopt;
 }
 
-// The image adjustments, as the "Image adjustments ..." dialog takes them.
-std::optional<std::string> applyAdjustments(const TCliOptions& opt, TWorkspace& ws)
+// The image adjustments, as the "Image adjustments ..." dialog takes them
+// (checked when the arguments were read).
+void applyAdjustments(const TCliOptions& opt, TVekoraCore& core)
 {
-    if (opt.dx) {
-        const auto v = ParseInt(*opt.dx);
-        if (!v)
-            return "--dx takes an integer";
-        ws.DeltaX = *v;
-    }
-    if (opt.dy) {
-        const auto v = ParseInt(*opt.dy);
-        if (!v)
-            return "--dy takes an integer";
-        ws.DeltaY = *v;
-    }
-    if (opt.size) {
-        const auto v = ParseFloat(*opt.size);
-        if (!v || *v <= 0)
-            return "--size takes a positive number written with the decimal character";
-        ws.SizeFactor = *v;
-    }
-    return std::nullopt;
+    TWorkspace& ws = core.ws;
+    const std::string x = opt.dx.value_or(std::to_string(ws.DeltaX));
+    const std::string y = opt.dy.value_or(std::to_string(ws.DeltaY));
+    const std::string size = opt.size.value_or(FormatGeneral(ws.SizeFactor, DecimalSeparator()));
+    if (const auto error = core.SetImageAdjustments(x, y, size))
+        core.ui().ErrorMessage(*error);
 }
 
 // The report window's own header, so that report.txt is the program's report.
@@ -320,10 +320,9 @@ int TCliRun::run()
     core.OpenButtonClick();
     ok = loaded();
     if (ok && opt.command != "info") {
-        if (const auto bad = applyAdjustments(opt, core.ws)) {
-            ui.ErrorMessage(*bad);
-            ok = false;
-        }
+        const std::size_t errors = ui.errors.size();
+        applyAdjustments(opt, core);
+        ok = ui.errors.size() == errors;
     }
     const bool images = ok && core.ws.Data->AnyImages() && !opt.noImages;
     if (ok && opt.command == "consensus") {
@@ -339,8 +338,9 @@ int TCliRun::run()
         }
     } else if (ok && opt.command == "targets") {
         ui.files = {opt.operands[1]};
+        const std::size_t errors = ui.errors.size();
         core.OpenEstimatesActionExecute();
-        ok = core.ws.EstimatedConfigsData && ui.errors.empty();
+        ok = core.ws.EstimatedConfigsData && ui.errors.size() == errors;
     }
     const std::string type = "." + opt.imageType;
     if (ok && (opt.command == "consensus" || opt.command == "target")) {

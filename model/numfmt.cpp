@@ -1,5 +1,7 @@
 #include "model/numfmt.h"
 
+#include "model/exception.h"
+
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -81,8 +83,9 @@ std::string PadLeft(std::string s, int width)
 
 std::string FormatFixed(double x, int width, int decimals, char decimal)
 {
+    // A number that is not finite must never reach a file or the report.
     if (!std::isfinite(x))
-        return PadLeft(std::isnan(x) ? "NAN" : (x > 0 ? "INF" : "-INF"), width);
+        throw EvekException("Cannot write a number that is not finite");
     char buf[400];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
     std::string s = ec == std::errc() ? std::string(buf, end) : std::string("?");

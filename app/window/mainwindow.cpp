@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -369,6 +370,13 @@ void TVekoraF::updateActions()
     FImageAdjustments->setEnabled(idle && v.menuEnabled(TMenu::ImageAdjustments));
     (DecimalSeparator() == ',' ? FDecimalComma : FDecimalPeriod)->setChecked(true);
     FModes[static_cast<std::size_t>(v.modesMenu)]->setChecked(true);
+    // Nothing that discards data or changes how numbers read can start
+    // while a long step runs.
+    FPages->tabBar()->setEnabled(idle);
+    for (QAction* a : FModes)
+        a->setEnabled(idle);
+    FDecimalPeriod->setEnabled(idle);
+    FDecimalComma->setEnabled(idle);
     if (FPages->currentIndex() != FCore.ws.Mode) {
         const QSignalBlocker block(FPages);
         FPages->setCurrentIndex(FCore.ws.Mode);

@@ -292,3 +292,38 @@ TEST(ImageAdjustments, FieldByFieldAsTheDialogTakesThem)
     EXPECT_EQ(f.core->ws.DeltaY, -5);
     EXPECT_DOUBLE_EQ(f.core->ws.SizeFactor, 1.5);
 }
+
+TEST(TargetImages, ARejectedTargetsFileDisablesEstimation)
+{
+    TImageStudy f;
+    f.start();
+    f.core->PageControlChange(2);
+    f.make(2);
+    f.load();
+    f.ui.files = {f.write("good.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n")};
+    f.core->OpenEstimatesActionExecute();
+    ASSERT_TRUE(f.core->view.actionEnabled(TAction::EstimateImages));
+    f.ui.files = {f.write("bad.vek", "LM=4\n20 15\n60 15\n60 45\n20 45\n")};
+    f.core->OpenEstimatesActionExecute();
+    EXPECT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_FALSE(f.core->view.actionEnabled(TAction::EstimateImages));
+    EXPECT_FALSE(f.core->view.controlEnabled(TControl::EstimateImagesBtn));
+    EXPECT_EQ(f.core->view.label(TLabel::estimates_lab), "<-select targets");
+    // started all the same, it does nothing
+    f.core->EstimateImagesActionExecute();
+    EXPECT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_FALSE(f.core->ws.EstimatedPictures);
+    EXPECT_TRUE(f.core->ws.EstimatesSaved);
+}
+
+TEST(ImageAdjustments, TheSizeFactorMustBeUsable)
+{
+    TAppFixture f;
+    f.start();
+    for (const char* size : {"0", "-1", "1e308"}) {
+        const auto error = f.core->SetImageAdjustments("0", "0", size);
+        ASSERT_TRUE(error) << size;
+        EXPECT_EQ(*error, "The size factor must be above 0 and at most 1000.");
+        EXPECT_DOUBLE_EQ(f.core->ws.SizeFactor, 1);
+    }
+}

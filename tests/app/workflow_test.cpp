@@ -207,3 +207,15 @@ TEST(SavingResults, ConsensusAndAlignedFiles)
     std::getline(in, content);
     EXPECT_EQ(content, "precious");
 }
+
+TEST(TargetWorkflow, AnEmptyTargetFileIsAMessageEvenBeforeAnyData)
+{
+    TAppFixture f;
+    f.start();
+    f.core->PageControlChange(1); // "Target config. ..." is enabled before any data
+    f.ui.files = {f.write("empty.vek", "")};
+    f.core->OpenTargetActionExecute();
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_EQ(f.ui.errors[0], "No target configuration in " + f.path("empty.vek"));
+    EXPECT_FALSE(f.core->ws.RefConfig);
+}

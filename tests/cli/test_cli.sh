@@ -90,6 +90,15 @@ cp "$examples/targets.vek" "$examples"/fish*.jpg "$tmp/"
 sed '/^IMAGE=fish03.jpg$/d' "$examples/study.vek" >"$tmp/noimage3.vek"
 rc=$(run -q targets "$tmp/noimage3.vek" "$tmp/targets.vek" -o "$tmp/tgts2")
 check "a specimen without photograph stops targets with its name" '[ "$rc" = 1 ] && grep -q "^Specimen 3 (ID=F03 ) names no image" "$tmp/err" && [ ! -e "$tmp/tgts2/est_001.PNG" ]'
+cp "$examples/study.vek" "$tmp/stray.vek"; printf 'ID=X\nstray line\n' >>"$tmp/stray.vek"
+rc=$(run -q targets "$tmp/stray.vek" "$tmp/targets.vek" -o "$tmp/tgts3")
+check "a warning while reading does not stop targets" '[ "$rc" = 0 ] && [ -s "$tmp/tgts3/est_003.PNG" ]'
+: >"$tmp/empty.vek"
+rc=$(run -q target "$examples/study.vek" "$tmp/empty.vek" -o "$tmp/tgt3")
+check "an empty target file is a message" '[ "$rc" = 1 ] && grep -q "^No target configuration in" "$tmp/err"'
+printf '1 0 6 0\n' >"$tmp/zero.qmx"
+rc=$(run info "$tmp/zero.qmx")
+check "a matrix without rows is a message" '[ "$rc" = 1 ] && grep -q "the matrix has no rows" "$tmp/err"'
 rm "$tmp/fish05.jpg"
 rc=$(run -q consensus "$tmp/noimage3.vek" -o "$tmp/miss")
 check "a missing photograph stops the load with its name" '[ "$rc" = 1 ] && grep -q "fish05.jpg" "$tmp/err"'
@@ -97,7 +106,11 @@ check "a missing photograph stops the load with its name" '[ "$rc" = 1 ] && grep
 rc=$(run --dx 10 --dy -5 --size 1.5 -q consensus "$examples/study.vek" -o "$tmp/adj")
 check "image adjustments accepted" '[ "$rc" = 0 ] && ! cmp -s "$tmp/adj/aligned.vek" "$tmp/cons/aligned.vek"'
 rc=$(run --dx ten consensus "$examples/study.vek" -o "$tmp/adj2")
-check "a bad adjustment exits 1" '[ "$rc" = 1 ] && grep -q "dx takes an integer" "$tmp/err"'
+check "a bad adjustment is a usage error" '[ "$rc" = 2 ] && grep -q "dx takes an integer" "$tmp/err" && [ ! -e "$tmp/adj2" ]'
+rc=$(run --size 1e308 consensus "$examples/study.vek" -o "$tmp/adj3")
+check "an absurd size is a usage error" '[ "$rc" = 2 ] && grep -q "size factor must be above 0" "$tmp/err"'
+rc=$(run --decimal , --size 1,5 -q --no-images consensus "$examples/study.vek" -o "$tmp/adj4")
+check "the size takes the decimal character" '[ "$rc" = 1 ] && grep -qx "Bad decimal character in coordinates?" "$tmp/err"'
 
 rc=$(run target "$examples/study.vek" "$examples/targets.vek" -o "$tmp/tgt")
 check "target exits 0" '[ "$rc" = 0 ] && grep -qx "Only first of 3 target configs used as ref." "$tmp/out" && [ -s "$tmp/tgt/aligned.qmx" ] && [ -s "$tmp/tgt/average.png" ]'

@@ -584,7 +584,9 @@ TEST(NumericsProcrustes, FitToAFixedReference)
         Eigen::RowVectorXd t(2);
         t << 10.0 * k, -3.0 * k;
         data.Add(FromEigen(Similarity(ToEigen(*target), RandomRotation(2, rng), 0.5 + k, t)));
-        data[k].setID(k == 2 ? "" : "S" + std::to_string(k + 1));
+        std::string id = "S"; // appended, not "S" + ...: GCC 12 warns falsely at -O3
+        id += std::to_string(k + 1);
+        data[k].setID(k == 2 ? std::string() : id);
         data[k].setComment("kept out");
     }
     std::vector<std::string> lines;

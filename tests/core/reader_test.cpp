@@ -571,7 +571,8 @@ TEST(ReaderOutlines, ClockwiseRadiiOverTwoLines)
     std::string line1, line2;
     for (int i = 1; i <= 20; ++i) {
         line1 += std::to_string(i) + ".5 ";
-        line2 += " " + std::to_string(20 + i) + ".5";
+        line2 += ' '; // appended piecewise: GCC 12 warns falsely about " " + std::string at -O3
+        line2 += std::to_string(20 + i) + ".5";
     }
     const std::string head = S + "OUTLINES=2\nRADII=-40\n10  20 5.5 6.5\n";
     for (const std::string& between : {std::string(), std::string("\n")}) { // a single blank line is skipped
