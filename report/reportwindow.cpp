@@ -2,6 +2,7 @@
 
 #include "app/inifile.h"
 #include "app/settings.h"
+#include "app/window/placement.h"
 #include "app/window/widgetui.h"
 #include "dialogs/helpwindow.h"
 #include "report/reportdocument.h"
@@ -595,34 +596,9 @@ void TvekLstF::insertHyperlink()
 
 // --------------------------------------------------------------- placement --
 
-void TvekLstF::restorePlacement()
-{
-    TWindowPlacement wp{};
-    if (!FSettings || !ReadWindowPlacement(*FSettings, kPlacementKey, wp))
-        return;
-    const QRect r(QPoint(wp[6], wp[7]), QPoint(wp[8] - 1, wp[9] - 1));
-    if (r.width() < 100 || r.height() < 60)
-        return;
-    // A placement from a screen that is gone would hide the window.
-    bool onScreen = false;
-    for (const QScreen* screen : QGuiApplication::screens())
-        onScreen = onScreen || screen->availableGeometry().intersects(r);
-    if (!onScreen)
-        return;
-    setGeometry(r);
-    if (wp[1] == 3)
-        setWindowState(Qt::WindowMaximized);
-}
+void TvekLstF::restorePlacement() { LoadWindowPlacement(*this, FSettings, kPlacementKey); }
 
-void TvekLstF::savePlacement()
-{
-    if (!FSettings)
-        return;
-    const QRect r = normalGeometry().isValid() ? normalGeometry() : geometry();
-    const int state = isMaximized() ? 3 : isMinimized() ? 2 : 1;
-    const TWindowPlacement wp{0, state, -1, -1, -1, -1, r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-    WriteWindowPlacement(*FSettings, kPlacementKey, wp);
-}
+void TvekLstF::savePlacement() { SaveWindowPlacement(*this, FSettings, kPlacementKey); }
 
 void TvekLstF::closeEvent(QCloseEvent* event)
 {

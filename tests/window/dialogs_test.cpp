@@ -1,0 +1,80 @@
+#include "app/inifile.h"
+#include "app/settings.h"
+#include "app/userinterface.h"
+#include "app/vekoracore.h"
+#include "app/window/placement.h"
+#include "imaging/dialogs/deltadialog.h"
+
+#include <QLineEdit>
+#include <QWidget>
+#include <QtTest>
+
+using namespace vek;
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void imageAdjustmentsTakeFieldsInOrder()
+    {
+        TScriptedUserInterface ui;
+        TVekoraCore core(ui);
+        core.FormCreate({});
+        TDeltaF dialog(
+            core.ws.DeltaX, core.ws.DeltaY, "1",
+            [&core](const std::string& x, const std::string& y, const std::string& s) {
+                return core.SetImageAdjustments(x, y, s);
+            },
+            [&ui](const std::string& text) { ui.ErrorMessage(text); });
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Image adjustments"));
+        QCOMPARE(dialog.Xedit()->text(), QStringLiteral("0"));
+        QCOMPARE(dialog.Xedit()->toolTip(), QStringLiteral("Positive value moves image right"));
+        dialog.show();
+        dialog.Xedit()->setText(QStringLiteral("12"));
+        dialog.Yedit()->setText(QStringLiteral("down"));
+        dialog.accept();
+        QVERIFY(dialog.isVisible()); // stays open at the bad field
+        QCOMPARE(core.ws.DeltaX, 12);
+        QCOMPARE(ui.errors.back(), std::string("'down' is not a valid integer value"));
+        dialog.Yedit()->setText(QStringLiteral("-4"));
+        dialog.SizeEdit()->setText(QStringLiteral("1.25"));
+        dialog.accept();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(core.ws.DeltaY, -4);
+        QCOMPARE(core.ws.SizeFactor, 1.25);
+    }
+
+    void placementsAndTheSpecimenPlotPosition()
+    {
+        TIniFile ini;
+        QWidget w;
+        w.resize(300, 200);
+        w.move(40, 50);
+        SaveWindowPlacement(w, &ini, "PlotConF");
+        TWindowPlacement wp{};
+        QVERIFY(ReadWindowPlacement(ini, "PlotConF", wp));
+        QCOMPARE(wp[1], 1);
+        QCOMPARE(wp[8] - wp[6], 300);
+        SaveWindowPlacement(w, nullptr, "PlotConF"); // no settings file: nothing happens
+
+        QWidget v;
+        v.resize(320, 240);
+        LoadWindowPlacement(v, &ini, "PlotConF");
+        QCOMPARE(v.size(), QSize(300, 200));
+
+        QWidget p;
+        p.resize(400, 300);
+        PlaceFormFromSettings(p, ini, "PlotSpecimens"); // nothing stored: as designed
+        QCOMPARE(p.size(), QSize(400, 300));
+        ini.WriteString("PlotSpecimens", "Left", "120");
+        ini.WriteString("PlotSpecimens", "Top", "80");
+        ini.WriteString("PlotSpecimens", "Height", "0");
+        ini.WriteString("PlotSpecimens", "Width", "500");
+        PlaceFormFromSettings(p, ini, "PlotSpecimens");
+        QCOMPARE(p.pos(), QPoint(120, 80));
+        QCOMPARE(p.size(), QSize(500, 300)); // Height=0 keeps the designed height
+    }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "dialogs_test.moc"
