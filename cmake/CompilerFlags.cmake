@@ -1,5 +1,11 @@
 # Warnings for every target of the project; -Werror where CI asks for it.
 add_compile_options(-Wall -Wextra -Wshadow -Wnon-virtual-dtor -pedantic)
+# GCC 12 warns falsely about std::string's "literal" + string at -O3 (its
+# bug 105329); the warning says nothing about our code there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options(-Wno-restrict)
+endif()
 if(VEKORA_WERROR)
     add_compile_options(-Werror)
 endif()

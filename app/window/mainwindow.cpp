@@ -1,6 +1,7 @@
 #include "app/window/mainwindow.h"
 
 #include "app/inifile.h"
+#include "app/window/printimage.h"
 #include "app/window/widgetui.h"
 #include "dialogs/helpwindow.h"
 #include "imaging/dialogs/deltadialog.h"
@@ -241,6 +242,12 @@ void TVekoraF::buildMenu()
             FCore.SaveImageDialog(*FCore.ws.AverageBitmap, written);
         }
     });
+    FPrintAverage = file->addAction(QStringLiteral("Print image ..."));
+    FPrintAverage->setStatusTip(QStringLiteral("Print the average image"));
+    connect(FPrintAverage, &QAction::triggered, this, [this] {
+        if (FCore.ws.AverageBitmap && !FCore.busy())
+            PrintImage(*FCore.ws.AverageBitmap, this);
+    });
     FSaveEstimates = file->addAction(QStringLiteral("Save estimates to vek file ..."));
     connect(FSaveEstimates, &QAction::triggered, this, [this] { FCore.SaveEstimatesClick(); });
     QAction* viewReport = file->addAction(QStringLiteral("View report"));
@@ -356,6 +363,7 @@ void TVekoraF::updateActions()
     FSaveAligned->setEnabled(idle && ws.AlignedData != nullptr);
     FSaveUnwarped->setEnabled(idle && ws.UnwarpedPictures != nullptr);
     FSaveAverage->setEnabled(idle && ws.AverageBitmap != nullptr);
+    FPrintAverage->setEnabled(idle && ws.AverageBitmap != nullptr);
     FSaveEstimates->setEnabled(idle && ws.EstimatedPictures != nullptr && ws.EstimatedConfigsData != nullptr);
     for (const auto& [b, a] : FButtons)
         b->setEnabled(idle && v.actionEnabled(a) && windowBuilt(a));

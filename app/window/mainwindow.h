@@ -70,6 +70,7 @@ private:
     QAction* FSaveAligned = nullptr;
     QAction* FSaveUnwarped = nullptr;
     QAction* FSaveAverage = nullptr;
+    QAction* FPrintAverage = nullptr;
     QAction* FSaveEstimates = nullptr;
     QAction* FDecimalPeriod = nullptr;
     QAction* FDecimalComma = nullptr;

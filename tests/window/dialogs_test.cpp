@@ -3,6 +3,7 @@
 #include "app/userinterface.h"
 #include "app/vekoracore.h"
 #include "app/window/placement.h"
+#include "app/window/printimage.h"
 #include "imaging/dialogs/deltadialog.h"
 
 #include <QLineEdit>
@@ -42,6 +43,23 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(core.ws.DeltaY, -4);
         QCOMPARE(core.ws.SizeFactor, 1.25);
+    }
+
+    void printedImagesFillThePageCentred()
+    {
+        struct Case {
+            QSize image;
+            QRect page;
+            QRect printed;
+        };
+        const Case cases[] = {
+            {{800, 600}, {0, 0, 4000, 6000}, {0, 1500, 4000, 3000}},  // wide image, tall page
+            {{600, 800}, {0, 0, 6000, 4000}, {1500, 0, 3000, 4000}},  // tall image, wide page
+            {{100, 100}, {10, 20, 300, 300}, {10, 20, 300, 300}},      // same shape: the whole page
+            {{0, 10}, {0, 0, 100, 100}, {}},                         // nothing to print
+        };
+        for (const Case& c : cases)
+            QCOMPARE(FittedImageRect(c.image, c.page), c.printed);
     }
 
     void placementsAndTheSpecimenPlotPosition()
