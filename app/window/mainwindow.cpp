@@ -198,6 +198,7 @@ void TVekoraF::buildPages()
         g2->addWidget(control(TControl::EstimateImagesBtn,
                               makeButton("EstimateImagesBtn", TAction::EstimateImages, QStringLiteral("Estimate targets"))),
                       0, 0);
+        g2->setColumnStretch(1, 1); // the one button keeps its size
         auto [display, g3] = group("Display");
         g3->addWidget(makeButton("PlotDataEstimatesBtn", TAction::PlotData), 0, 0);
         g3->addWidget(makeButton("PlotTargetsEstimatesBtn", TAction::PlotEstimatedConfigs), 0, 1);
