@@ -27,8 +27,8 @@ for r in $(seq $runs); do
     start=$(date +%s.%N)
     "$cli" -q --no-images consensus "$tmp/study.vek" -o "$tmp/out"
     end=$(date +%s.%N)
-    t=$(echo "$end - $start" | bc -l)
-    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
+    if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
 done
 for f in report.txt consensus.vek aligned.vek aligned.qmx; do
     [ -s "$tmp/out/$f" ] || { echo "missing $f"; exit 1; }
