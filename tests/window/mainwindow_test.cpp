@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QtTest>
@@ -106,6 +107,34 @@ private slots:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll().toStdString(), log.plainText());
+    }
+
+    void consensusRunFromTheButtons()
+    {
+        Started s;
+        s.w->core().imageThreads = 1;
+        s.ui.files = {std::string(VEKORA_EXAMPLES) + "/study.vek"};
+        QTest::mouseClick(s.button("OpenButton"), Qt::LeftButton);
+        QVERIFY(!menuItem(s.w.get(), QStringLiteral("Save consensus..."))->isEnabled());
+        QTest::mouseClick(s.button("GPAConsensusBtn"), Qt::LeftButton);
+        QVERIFY(!s.button("GPAConsensusBtn")->isEnabled());
+        QVERIFY(s.button("UnwarpConsensusBtn")->isEnabled());
+        QVERIFY(menuItem(s.w.get(), QStringLiteral("Save aligned..."))->isEnabled());
+        QVERIFY(!menuItem(s.w.get(), QStringLiteral("Image adjustments ..."))->isEnabled());
+        QTest::mouseClick(s.button("UnwarpConsensusBtn"), Qt::LeftButton);
+        QVERIFY(s.button("AverageImagesConsensusBtn")->isEnabled());
+        QVERIFY(menuItem(s.w.get(), QStringLiteral("Save all unwarped images ..."))->isEnabled());
+        QTest::mouseClick(s.button("AverageImagesConsensusBtn"), Qt::LeftButton);
+        QVERIFY2(s.ui.errors.empty(), s.ui.errors.empty() ? "" : s.ui.errors[0].c_str());
+        QVERIFY(menuItem(s.w.get(), QStringLiteral("Save image ..."))->isEnabled());
+        QVERIFY(s.w->gauge()->isHidden());
+        QVERIFY(s.report.contains(QStringLiteral("@H..... Image averaging .....")));
+
+        // the average image through the save-image dialog
+        s.ui.saveFiles = {s.dir.path().toStdString() + "/average.png"};
+        menuItem(s.w.get(), QStringLiteral("Save image ..."))->trigger();
+        QImage saved(s.dir.path() + QStringLiteral("/average.png"));
+        QCOMPARE(saved.size(), QSize(s.w->core().ws.OutWidth, s.w->core().ws.OutHeight));
     }
 
     void viewReportShowsTheReportWindow()
