@@ -81,6 +81,15 @@ const std::vector<std::pair<std::string, std::string>>& ImageFilters()
 
 } // namespace
 
+TUnwarpControl TVekoraCore::imageControl(std::function<void(int rowsDone, int rowsTotal)> progress)
+{
+    TUnwarpControl control;
+    control.threads = imageThreads;
+    control.processMessages = [this] { FUi.ProcessMessages(); };
+    control.progress = std::move(progress);
+    return control;
+}
+
 void TVekoraCore::measureImages()
 {
     double sumW = 0, sumH = 0;
@@ -130,14 +139,11 @@ void TVekoraCore::UnwarpImagesActionExecute()
             ws.OutHeight = frame.OutHeight;
             const double perSpec = 100.0 / ws.nSpec;
             int current = 0;
-            TUnwarpControl control;
-            control.threads = imageThreads;
-            control.processMessages = [this] { FUi.ProcessMessages(); };
-            control.progress = [&](int rows, int total) {
+            const TUnwarpControl control = imageControl([&](int rows, int total) {
                 if (total > 0)
                     FUi.SetProgress(std::min(100, static_cast<int>(std::trunc(current * perSpec))
                                                       + static_cast<int>(std::nearbyint(perSpec * 0.75 * rows / total))));
-            };
+            });
             UnwarpSpecimens(*ws.RefConfig, *L, *index, jobs, frame, control,
                             [&](int i, std::unique_ptr<QImage> image) {
                                 ws.UnwarpedPictures->Add(std::move(image));
@@ -170,13 +176,10 @@ void TVekoraCore::AverageImagesActionExecute()
             return;
         }
         const int nSpec = std::max(ws.nSpec, 1);
-        TUnwarpControl control;
-        control.threads = imageThreads;
-        control.processMessages = [this] { FUi.ProcessMessages(); };
-        control.progress = [this, nSpec](int rows, int total) {
+        const TUnwarpControl control = imageControl([this, nSpec](int rows, int total) {
             if (total > 0)
                 FUi.SetProgress(std::min(100, rows * 100 / total / nSpec));
-        };
+        });
         auto average = AverageImages(*ws.UnwarpedPictures, control);
         if (!average)
             return; // images without pixels: nothing to average
@@ -302,13 +305,11 @@ void TVekoraCore::EstimateImagesActionExecute()
             const double base = (k - 1) * 100.0 / nTargets;
             int current = 0;
             TImageSum sum;
-            TUnwarpControl control;
-            control.threads = imageThreads;
-            control.processMessages = [this] { FUi.ProcessMessages(); };
-            control.progress = [&](int rows, int total) {
+            const TUnwarpControl control = imageControl([&](int rows, int total) {
                 if (total > 0)
-                    FUi.SetProgress(std::min(100, static_cast<int>(std::trunc(base + current * perSpec + perSpec * 0.75 * rows / total))));
-            };
+                    FUi.SetProgress(std::min(
+                        100, static_cast<int>(std::trunc(base + current * perSpec + perSpec * 0.75 * rows / total))));
+            });
             UnwarpSpecimens(T, *L, *index, jobs, frame, control, [&](int j, std::unique_ptr<QImage> image) {
                 if (image)
                     sum.add(*image); // each unwarped image goes as soon as it is added

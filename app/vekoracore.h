@@ -201,6 +201,8 @@ private:
     void discardData();
     TComputeHooks computeHooks();
     void measureImages();
+    // How the image steps run: the worker threads and the message pump.
+    TUnwarpControl imageControl(std::function<void(int rowsDone, int rowsTotal)> progress);
     void setRefBounds();
 
     TUserInterface& FUi;

@@ -2,6 +2,7 @@
 
 // Shared helpers of the numerical tests.
 
+#include "common/errortext.h"
 #include "model/exception.h"
 
 #include <gtest/gtest.h>
@@ -13,17 +14,6 @@
 #include <string>
 
 namespace vektest {
-
-// The message of the EvekException that f raises, or "(nothing raised)".
-inline std::string ErrorText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const vek::EvekException& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
-}
 
 // Bitwise equality of doubles, printing both values in full on failure.
 #define EXPECT_SAME_BITS(a, b)                                                                                      \

@@ -2,6 +2,7 @@
 
 // Shared helpers of the image-pipeline tests: random photographs and splines.
 
+#include "common/errortext.h"
 #include "model/exception.h"
 #include "model/specimen.h"
 #include "model/vectors.h"
@@ -20,17 +21,6 @@
 #include <vector>
 
 namespace vektest {
-
-// The message of the EvekException that f raises, or "(nothing raised)".
-inline std::string ErrorText(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const vek::EvekException& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
-}
 
 // A 24-bit image of random bytes, none of them 0, so that black shows the
 // fill colour.
