@@ -75,6 +75,9 @@ public:
     std::vector<TFileDialogRequest> dialogs;
     // Called for each error as it is shown (the command-line front end prints it).
     void (*onError)(const std::string&) = nullptr;
+    // Every value the gauge was set to, in order.
+    std::vector<int> progress;
+    void SetProgress(int percent) override { progress.push_back(percent); }
 };
 
 } // namespace vek

@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 using namespace vek;
 
 namespace {
@@ -97,6 +99,26 @@ TEST(Unwarping, EveryPhotographOntoTheConsensusThenTheAverage)
     f.ui.answers = {false};
     EXPECT_FALSE(f.core->FormCloseQuery());
     EXPECT_EQ(f.ui.questions.back(), "Aligned data and unwarped images\nnot saved, quit anyway?");
+}
+
+TEST(Unwarping, TheGaugeStaysWithinItsBounds)
+{
+    TImageStudy f;
+    f.start();
+    f.make(4, 2);
+    f.load();
+    f.core->GPAActionExecute();
+    f.ui.progress.clear();
+    f.core->UnwarpImagesActionExecute();
+    ASSERT_FALSE(f.ui.progress.empty());
+    EXPECT_EQ(f.ui.progress.front(), 0);
+    EXPECT_EQ(f.ui.progress.back(), 100); // every specimen counts, with or without photograph
+    EXPECT_TRUE(std::is_sorted(f.ui.progress.begin(), f.ui.progress.end()));
+    // averaging moves the gauge in its output phase only, below 100 / nSpec
+    f.ui.progress.clear();
+    f.core->AverageImagesActionExecute();
+    ASSERT_FALSE(f.ui.progress.empty());
+    EXPECT_LE(*std::max_element(f.ui.progress.begin(), f.ui.progress.end()), 25);
 }
 
 TEST(Unwarping, AverageWithoutUnwarpedImagesIsAReportLine)
