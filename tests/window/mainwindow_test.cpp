@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QImage>
 #include <QTemporaryDir>
@@ -135,6 +136,48 @@ private slots:
         menuItem(s.w.get(), QStringLiteral("Save image ..."))->trigger();
         QImage saved(s.dir.path() + QStringLiteral("/average.png"));
         QCOMPARE(saved.size(), QSize(s.w->core().ws.OutWidth, s.w->core().ws.OutHeight));
+    }
+
+    void nothingElseStartsWhileAStepRuns()
+    {
+        // A user interface that looks at the window whenever the running
+        // step lets window messages through.
+        struct Watching : TScriptedUserInterface {
+            std::function<void()> look;
+            void ProcessMessages() override
+            {
+                if (look)
+                    look();
+            }
+        } ui;
+        QTemporaryDir dir;
+        TVekoraF w(ui);
+        TStartup st;
+        st.settingsFile = dir.path().toStdString() + "/Vekora.ini";
+        w.FormCreate(st);
+        ui.files = {std::string(VEKORA_EXAMPLES) + "/study.vek"};
+        w.OpenButtonClick();
+        w.core().GPAActionExecute();
+        int looks = 0;
+        bool anythingEnabled = false;
+        ui.look = [&] {
+            ++looks;
+            anythingEnabled = anythingEnabled || w.pages()->tabBar()->isEnabled()
+                              || menuItem(&w, QStringLiteral(","))->isEnabled()
+                              || menuItem(&w, QStringLiteral("Unwarp to target"))->isEnabled()
+                              || w.action(TAction::OpenData)->isEnabled() || w.button(QStringLiteral("OpenButton"))->isEnabled();
+            // a page change or a decimal change asked for now does nothing
+            w.core().PageControlChange(1);
+            w.core().DecimalMenuCommaClick();
+        };
+        w.core().UnwarpImagesActionExecute();
+        ui.look = nullptr;
+        QVERIFY(looks > 0);
+        QVERIFY(!anythingEnabled);
+        QCOMPARE(w.core().ws.Mode, 0);
+        QCOMPARE(DecimalSeparator(), '.');
+        QVERIFY(w.pages()->tabBar()->isEnabled());
+        QVERIFY(w.action(TAction::AverageImages)->isEnabled());
     }
 
     void viewReportShowsTheReportWindow()
