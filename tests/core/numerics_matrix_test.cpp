@@ -1,5 +1,6 @@
 // Matrices, LU decomposition and the A*Bt product.
 
+#include "numerics_matrixutil.h"
 #include "numerics_testutil.h"
 
 #include "model/vectors.h"
@@ -17,25 +18,8 @@ using vektest::ErrorText;
 
 namespace {
 
-std::unique_ptr<Tmatrix> FromRows(const std::vector<std::vector<double>>& rows, Tkind kind = Tkind::Rectangular)
-{
-    const auto n = static_cast<unsigned>(rows.size());
-    const auto c = static_cast<unsigned>(rows[0].size());
-    auto m = std::make_unique<Tmatrix>("test", kind, n, c);
-    for (unsigned i = 0; i < n; ++i)
-        for (unsigned j = 0; j < c; ++j)
-            m->Putij(static_cast<int>(i + 1), static_cast<int>(j + 1), rows[i][j]);
-    return m;
-}
-
-Eigen::MatrixXd ToEigen(const Tmatrix& m)
-{
-    Eigen::MatrixXd e(m.nRows(), m.nCols());
-    for (unsigned i = 1; i <= m.nRows(); ++i)
-        for (unsigned j = 1; j <= m.nCols(); ++j)
-            e(i - 1, j - 1) = m.Getij(static_cast<int>(i), static_cast<int>(j));
-    return e;
-}
+using vektest::FromRows;
+using vektest::ToEigen;
 
 // A random system with a strong diagonal: well conditioned.
 std::unique_ptr<Tmatrix> RandomSystem(int n, std::mt19937& rng)

@@ -1,5 +1,6 @@
 // Singular value decomposition and the descending heap sort.
 
+#include "numerics_matrixutil.h"
 #include "numerics_testutil.h"
 
 #include "model/vectors.h"
@@ -18,26 +19,10 @@ using vektest::ErrorText;
 
 namespace {
 
-using Rows = std::vector<std::vector<double>>;
+using vektest::Rows;
 
-std::unique_ptr<Tmatrix> FromRows(const Rows& rows, const char* comment = "in")
-{
-    auto m = std::make_unique<Tmatrix>(comment, Tkind::Rectangular, static_cast<unsigned>(rows.size()),
-                                       static_cast<unsigned>(rows[0].size()));
-    for (size_t i = 0; i < rows.size(); ++i)
-        for (size_t j = 0; j < rows[0].size(); ++j)
-            m->Putij(static_cast<int>(i + 1), static_cast<int>(j + 1), rows[i][j]);
-    return m;
-}
-
-Eigen::MatrixXd ToEigen(const Tmatrix& m)
-{
-    Eigen::MatrixXd e(m.nRows(), m.nCols());
-    for (unsigned i = 1; i <= m.nRows(); ++i)
-        for (unsigned j = 1; j <= m.nCols(); ++j)
-            e(i - 1, j - 1) = m.Getij(static_cast<int>(i), static_cast<int>(j));
-    return e;
-}
+using vektest::FromRows;
+using vektest::ToEigen;
 
 void ExpectMatrixNear(const Tmatrix& m, const Rows& expected, double tol)
 {
