@@ -155,9 +155,8 @@ private slots:
         TStartup st;
         st.settingsFile = dir.path().toStdString() + "/Vekora.ini";
         w.FormCreate(st);
-        ui.files = {std::string(VEKORA_EXAMPLES) + "/study.vek"};
-        w.OpenButtonClick();
-        w.core().GPAActionExecute();
+        // Loading lets messages through once per specimen, whatever the
+        // speed of the machine.
         int looks = 0;
         bool anythingEnabled = false;
         ui.look = [&] {
@@ -170,14 +169,16 @@ private slots:
             w.core().PageControlChange(1);
             w.core().DecimalMenuCommaClick();
         };
-        w.core().UnwarpImagesActionExecute();
+        ui.files = {std::string(VEKORA_EXAMPLES) + "/study.vek"};
+        w.OpenButtonClick();
         ui.look = nullptr;
-        QVERIFY(looks > 0);
+        QCOMPARE(looks, 12);
         QVERIFY(!anythingEnabled);
         QCOMPARE(w.core().ws.Mode, 0);
         QCOMPARE(DecimalSeparator(), '.');
+        QVERIFY(w.core().ws.Data != nullptr);
         QVERIFY(w.pages()->tabBar()->isEnabled());
-        QVERIFY(w.action(TAction::AverageImages)->isEnabled());
+        QVERIFY(w.action(TAction::GPA)->isEnabled());
     }
 
     void viewReportShowsTheReportWindow()
