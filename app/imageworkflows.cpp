@@ -241,15 +241,9 @@ void TVekoraCore::EstimateImagesActionExecute()
             || static_cast<int>((*ws.EstimatedConfigsData)[0].nLM()) != ws.nLM)
             return; // no targets that match the data
         ws.EstimatedPictures = std::make_unique<TPicturesList>();
-        TLongStep step(FUi, [this] {
-            view.setMenu(TMenu::ImageAdjustments, false);
-            view.setAction(TAction::EstimateImages, false);
-            ws.RefConfig.reset();
-            if (ws.EstimatedPictures->Count() > 0)
-                ws.EstimatesSaved = false;
-            // the estimated images made so far can be looked at
-            view.setAction(TAction::PlotEstimatedImages, true);
-        });
+        // A run that stops on an error keeps the images of the targets it
+        // finished and can be started again; only a finished run moves on.
+        TLongStep step(FUi, [this] { ws.RefConfig.reset(); });
         report("@H..... Estimate target images .....");
         // Every specimen needs its photograph; say which one has none before
         // anything is computed.
@@ -320,6 +314,10 @@ void TVekoraCore::EstimateImagesActionExecute()
             ws.EstimatedPictures->Add(sum.average(nSpec));
             FUi.SetProgress(std::min(100, k * 100 / nTargets));
         }
+        view.setMenu(TMenu::ImageAdjustments, false);
+        view.setAction(TAction::EstimateImages, false);
+        ws.EstimatesSaved = false;
+        view.setAction(TAction::PlotEstimatedImages, true);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace vek;
 
@@ -284,6 +285,43 @@ TEST(TargetImages, ASpecimenWithoutPhotographIsNamed)
     EXPECT_EQ(f.ui.errors[0], "Specimen 3 (ID=2) names no image:\nno target image can be estimated.");
     EXPECT_EQ(f.core->ws.EstimatedPictures->Count(), 0);
     EXPECT_FALSE(f.core->busy());
+    EXPECT_TRUE(f.core->view.actionEnabled(TAction::EstimateImages));
+    EXPECT_FALSE(f.core->view.actionEnabled(TAction::PlotEstimatedImages));
+}
+
+TEST(TargetImages, AnUnreadablePhotographStopsTheRunWhichCanBeStartedAgain)
+{
+    TImageStudy f;
+    f.start();
+    f.core->PageControlChange(2);
+    f.make(3);
+    f.load();
+    f.ui.files = {f.write("t.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n"
+                                   "LM=5\n22 15\n62 15\n60 45\n20 45\n40 30\n")};
+    f.core->OpenEstimatesActionExecute();
+    ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
+    const std::string photo = f.path("p1.png");
+    std::filesystem::rename(photo, photo + ".kept");
+    f.write("p1.png", "not a photograph");
+    f.core->EstimateImagesActionExecute();
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_NE(f.ui.errors[0].find("p1.png"), std::string::npos) << f.ui.errors[0];
+    EXPECT_FALSE(f.core->busy());
+    EXPECT_FALSE(f.core->ws.RefConfig);
+    EXPECT_TRUE(f.core->ws.EstimatesSaved);
+    EXPECT_TRUE(f.core->view.actionEnabled(TAction::EstimateImages));
+    EXPECT_TRUE(f.core->view.menuEnabled(TMenu::ImageAdjustments));
+    EXPECT_FALSE(f.core->view.actionEnabled(TAction::PlotEstimatedImages));
+    // the photograph back, the same run goes through
+    std::filesystem::remove(photo);
+    std::filesystem::rename(photo + ".kept", photo);
+    f.ui.errors.clear();
+    f.core->EstimateImagesActionExecute();
+    ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
+    EXPECT_EQ(f.core->ws.EstimatedPictures->Count(), 2);
+    EXPECT_FALSE(f.core->ws.EstimatesSaved);
+    EXPECT_FALSE(f.core->view.actionEnabled(TAction::EstimateImages));
+    EXPECT_TRUE(f.core->view.actionEnabled(TAction::PlotEstimatedImages));
 }
 
 TEST(TargetImages, ALandmarkCountMismatchIsRefused)
