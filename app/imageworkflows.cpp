@@ -386,7 +386,7 @@ void TVekoraCore::SaveEstimatesClick()
             const std::string name = std::filesystem::path(*typed).filename().string();
             if (!name.empty()) {
                 ws.ImageType = UpperExtension(name);
-                ws.ImageBaseName = std::filesystem::path(name).replace_extension().string();
+                ws.ImageBaseName = name.substr(0, name.size() - ws.ImageType.size());
             }
             if (ws.ImageBaseName.empty()) {
                 FUi.ErrorMessage("No file name provided");

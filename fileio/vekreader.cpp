@@ -130,7 +130,8 @@ private:
     TSpecimen& requireCurrent(const char* what);
     std::string stopText() const
     {
-        return "Reading stopped before line " + std::to_string(f.lineNumber()) + ":\n" + keyword
+        // the keyword line has been read: the next read starts after it
+        return "Reading stopped at line " + std::to_string(f.lineNumber() - 1) + ":\n" + keyword
                + "= without a valid count";
     }
     [[noreturn]] void duplicate(const char* what);
@@ -362,7 +363,8 @@ void VekReader::readOutline(TOutlineList& list)
             throw FailedRead{stopText()};
         f.readLine(line);
         if (CountWords(line) != 4)
-            throw FailedRead{stopText()};
+            throw FailedRead{"Reading stopped at line " + std::to_string(f.lineNumber() - 1)
+                             + ":\nthe line after RADII= must hold four numbers"};
         const std::string hint = "Bad decimal character in radii? should be:" + decimalText;
         int x1 = 0, y1 = 0;
         double xBar = 0, yBar = 0;
@@ -463,7 +465,11 @@ bool ReadVekFile(TTextFile& f, TSpecimen*& first, std::unique_ptr<TdataList>& da
 
 std::string UpperExtension(const std::filesystem::path& fileName)
 {
-    return UpperCase(fileName.extension().string());
+    // From the last dot of the name on, so ".jpg" is an extension without a
+    // name, not a name without an extension.
+    const std::string name = fileName.filename().string();
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos || name == "." || name == ".." ? std::string() : UpperCase(name.substr(dot));
 }
 
 struct TInputFile::Impl {

@@ -256,6 +256,11 @@ TEST(TargetImages, ImageFileNameDialogUntilTheNameIsUsable)
     f.ui.imageFileName = "";
     f.core->SaveEstimatesClick();
     EXPECT_EQ(f.ui.errors, std::vector<std::string>{"No file name provided"});
+    // a type and no name
+    f.ui.errors.clear();
+    f.ui.imageFileName = ".jpg";
+    f.core->SaveEstimatesClick();
+    EXPECT_EQ(f.ui.errors, std::vector<std::string>{"No file name provided"});
     // a type the writer does not know
     f.ui.errors.clear();
     f.ui.imageFileName = "est.xyz";

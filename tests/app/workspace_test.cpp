@@ -125,7 +125,7 @@ TEST(DataLoading, RefusedData)
         {"d3.vek", "LM3=3\n1 2 3\n4 5 6\n7 8 9\nLM3=3\n1 2 3\n4 5 6\n7 8 8\n",
          "Error in file,\nprogram not yet ready for 3D data"},
         {"bad.vek", "LM=3\n1 2\n3 4 5\n6 7\n", "Error in reading coordinates: 3 4 5"},
-        {"lm.vek", "LM=3\n1 2\n3 4\n5 6\nLM=\n", "Reading stopped before line 6:\nLM= without a valid count"},
+        {"lm.vek", "LM=3\n1 2\n3 4\n5 6\nLM=\n", "Reading stopped at line 5:\nLM= without a valid count"},
     };
     for (const Case& c : cases) {
         TAppFixture f;

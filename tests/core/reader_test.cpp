@@ -524,6 +524,10 @@ TEST(ReaderFormat, MissingCountsStopTheReading)
             EXPECT_EQ(r.first, c.kept > 0 ? &(*r.data)[0] : nullptr);
         }
     }
+    // the stop names its cause
+    EXPECT_EQ(Read(S + "LM=\n").means.stopReason, "Reading stopped at line 5:\nLM= without a valid count");
+    EXPECT_EQ(Read(S + "OUTLINES=1\nRADII=2\n1 2 3\n5 6\n").means.stopReason,
+              "Reading stopped at line 7:\nthe line after RADII= must hold four numbers");
     // the means of the specimens kept are means, not sums
     const ReadOutcome r = Read("LM=3\n0 0\n3 0\n0 3\nLM=3\n10 10\n13 10\n10 13\nLM3=\n");
     EXPECT_NEAR(r.means.x, 6.0, 1e-12);
