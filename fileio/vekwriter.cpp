@@ -28,7 +28,7 @@ std::string FormatSignificant(double x, int precision, int decimals, char decima
     for (std::size_t i = 0; i < e; ++i)
         if (sci[i] != '.')
             digits.push_back(sci[i]);
-    const int exp10 = std::stoi(sci.substr(e + 1));
+    int exp10 = std::stoi(sci.substr(e + 1));
     const bool negative = std::signbit(x) && x != 0;
     if (x != 0 && exp10 + 1 > precision) {
         std::string mant = digits.substr(0, 1) + decimal + digits.substr(1);
@@ -37,8 +37,27 @@ std::string FormatSignificant(double x, int precision, int decimals, char decima
             ex.insert(0, 1, '0');
         return (negative ? "-" : "") + mant + "E" + (exp10 < 0 ? "-" : "+") + ex;
     }
+    // Fixed notation. Both limits are applied in one rounding, at whichever
+    // of them comes first, on the digits of the value itself: rounding to the
+    // significant digits first and then to the decimals would round twice
+    // (1.000004999 would become 1.00001).
+    if (x != 0) {
+        // 40 significant digits stand for the exact value: a second rounding
+        // there could only matter after a run of some twenty nines.
+        char exact[80];
+        const auto [xend, xec] =
+            std::to_chars(exact, exact + sizeof exact, std::fabs(x), std::chars_format::scientific, 39);
+        const std::string xsci(exact, xec == std::errc() ? xend : exact);
+        const auto xe = xsci.find('e');
+        digits.clear();
+        for (std::size_t i = 0; i < xe; ++i)
+            if (xsci[i] != '.')
+                digits.push_back(xsci[i]);
+        exp10 = std::stoi(xsci.substr(xe + 1));
+    }
     // Place the digits: `intDigits` of them stand before the decimal character.
     const int intDigits = x == 0 ? 1 : exp10 + 1;
+    const int keep = std::max(0, std::min(decimals, precision - intDigits));
     std::string whole, frac;
     if (x == 0) {
         whole = "0";
@@ -52,10 +71,10 @@ std::string FormatSignificant(double x, int precision, int decimals, char decima
         if (intDigits < static_cast<int>(digits.size()))
             frac = digits.substr(static_cast<std::size_t>(intDigits));
     }
-    // Round the decimals, halves away from zero, as decimal text.
-    if (static_cast<int>(frac.size()) > decimals) {
-        const bool up = frac[static_cast<std::size_t>(decimals)] >= '5';
-        frac.resize(static_cast<std::size_t>(decimals));
+    // Round once, halves away from zero, as decimal text.
+    if (static_cast<int>(frac.size()) > keep) {
+        const bool up = frac[static_cast<std::size_t>(keep)] >= '5';
+        frac.resize(static_cast<std::size_t>(keep));
         if (up) {
             std::string all = whole + frac;
             int i = static_cast<int>(all.size()) - 1;

@@ -49,7 +49,7 @@ std::unique_ptr<TSpecimen> specimen(std::vector<Tcoords> pts)
 
 } // namespace
 
-TEST(WriterNumbers, SignificantDigitsThenFixedDecimals)
+TEST(WriterNumbers, SignificantDigitsAndDecimalsInOneRounding)
 {
     struct Case {
         double x;
@@ -61,6 +61,9 @@ TEST(WriterNumbers, SignificantDigitsThenFixedDecimals)
         {3.14159265, 7, 5, "3.14159"},   {0.0001234, 7, 5, "0.00012"},  {0.5, 8, 6, "0.500000"},
         {0.0125, 8, 6, "0.012500"},      {0, 7, 5, "0.00000"},          {-0.000001, 7, 5, "0.00000"},
         {9999999.6, 7, 5, "1.000000E+007"}, {12345678.9, 7, 5, "1.234568E+007"}, {99.999996, 7, 5, "100.00000"},
+        // one rounding, not two: the digits after the fifth decimal decide
+        {1.000004999, 7, 5, "1.00000"}, {0.123454999, 7, 5, "0.12345"}, {-0.123454999, 7, 5, "-0.12345"},
+        {1.0000004999, 8, 6, "1.000000"}, {1234.5678949, 7, 5, "1234.56800"}, {1234.5674999, 7, 5, "1234.56700"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatSignificant(c.x, c.precision, c.decimals, '.'), c.text) << c.x;
