@@ -8,13 +8,15 @@ namespace vek {
 
 // The settings file: sections in brackets, one "key=value" line per entry.
 // Section and key names compare without regard to case; values are kept as
-// written (no quoting). Every write goes straight to the file, through a
-// temporary file and a rename, so a failed write never damages it. With no
-// path the settings live in memory only.
+// written (no quoting). Nothing is cached: every read looks at the file as it
+// is now and every write changes just its own line, through a temporary file
+// and a rename, so comments, entries of other programs and changes made by a
+// second running copy stay, and a failed write never damages the file. With
+// no path the settings live in memory only.
 class TIniFile {
 public:
     TIniFile() = default;
-    explicit TIniFile(std::filesystem::path path);
+    explicit TIniFile(std::filesystem::path path) : FPath(std::move(path)) {}
 
     const std::filesystem::path& path() const { return FPath; }
 
@@ -27,28 +29,19 @@ public:
 
     const std::string& lastError() const { return FLastError; }
 
-    // The whole file as text, as it is written.
+    // The whole file as text.
     std::string text() const;
-    // Replaces the content by parsing text.
-    void parse(const std::string& text);
 
 private:
-    struct Entry {
-        std::string key;
-        std::string value;
-    };
-    struct Section {
-        std::string name;
-        std::vector<Entry> entries;
-    };
-
-    Section* findSection(const std::string& name);
-    const Section* findSection(const std::string& name) const;
-    bool flush();
+    using TLines = std::vector<std::string>;
+    // The lines of the file (or of memory); false, with lastError() set, when
+    // a file that is there cannot be read.
+    bool load(TLines& lines) const;
+    bool store(const TLines& lines);
 
     std::filesystem::path FPath;
-    std::vector<Section> FSections;
-    std::string FLastError;
+    TLines FMemory;
+    mutable std::string FLastError;
 };
 
 // Equal without regard to ASCII letter case.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 using namespace vek;
 
 TEST(IniFile, KeysAndSectionsIgnoreCaseAndWritesGoStraightToTheFile)
@@ -26,6 +28,27 @@ TEST(IniFile, KeysAndSectionsIgnoreCaseAndWritesGoStraightToTheFile)
     EXPECT_EQ(again.text(), "[Config]\nDecimalChar=.\n\n[Files]\nDirectory=/data/x=y/\n");
     again.EraseSection("CONFIG");
     EXPECT_FALSE(TIniFile(p).SectionExists("Config"));
+}
+
+TEST(IniFile, AWriteChangesItsOwnLineAndKeepsEverythingElse)
+{
+    QTemporaryDir dir;
+    const std::string p = dir.path().toStdString() + "/s.ini";
+    QFile f(QString::fromStdString(p));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("; written by hand\r\nstray line\r\n[Prog]\r\nName = Old\r\n; keep me\r\n\r\n[Other]\r\nx=1\r\n");
+    f.close();
+    TIniFile first(p), second(p); // two running copies
+    EXPECT_EQ(first.ReadString("prog", "name", "?"), "Old");
+    ASSERT_TRUE(second.WriteString("Files", "Directory", "/b/"));
+    ASSERT_TRUE(first.WriteString("Prog", "Name", "Vekora"));
+    ASSERT_TRUE(first.WriteString("Prog", "Version", "2.06"));
+    EXPECT_EQ(first.ReadString("Files", "Directory", "?"), "/b/"); // the other copy's write is seen
+    EXPECT_EQ(second.text(), "; written by hand\nstray line\n[Prog]\nName=Vekora\n; keep me\nVersion=2.06\n\n"
+                             "[Other]\nx=1\n\n[Files]\nDirectory=/b/\n");
+    ASSERT_TRUE(first.EraseSection("other"));
+    EXPECT_EQ(second.text(), "; written by hand\nstray line\n[Prog]\nName=Vekora\n; keep me\nVersion=2.06\n\n"
+                             "[Files]\nDirectory=/b/\n");
 }
 
 TEST(IniFile, AFailedWriteLeavesTheOldFileIntact)
