@@ -19,6 +19,7 @@ struct THelpTopic {
 // Every help context the program knows, contents first.
 const std::vector<THelpTopic>& HelpTopics();
 inline constexpr int kHelpContents = 1;
+inline constexpr int kMainWindowHelpContext = 9;
 // Where a context leads; an unknown context leads to the contents.
 QUrl HelpUrl(int context);
 

@@ -12,8 +12,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Only the name: a display name would be appended to every window title.
     QApplication::setApplicationName(QStringLiteral("Vekora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vekora"));
     vek::SetImageLimits();
     // The program's own look unless the settings name another style.
     if (QStyleFactory::keys().contains(QStringLiteral("Fusion")))

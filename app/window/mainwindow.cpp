@@ -318,7 +318,12 @@ void TVekoraF::buildMenu()
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* contents = help->addAction(QStringLiteral("Contents"));
-    connect(contents, &QAction::triggered, this, [] { ShowHelp(1); });
+    connect(contents, &QAction::triggered, this, [] { ShowHelp(kHelpContents); });
+    // F1 anywhere in the window opens the page of the main window.
+    auto* windowHelp = new QAction(this);
+    windowHelp->setShortcut(QKeySequence::HelpContents);
+    addAction(windowHelp);
+    connect(windowHelp, &QAction::triggered, this, [] { ShowHelp(kMainWindowHelpContext); });
     QAction* web = help->addAction(QStringLiteral("Vekora on the web"));
     web->setObjectName(QStringLiteral("WebSiteMenu"));
     connect(web, &QAction::triggered, this,

@@ -1,6 +1,7 @@
 #include "app/reportlines.h"
 #include "app/userinterface.h"
 #include "app/window/mainwindow.h"
+#include "dialogs/helpwindow.h"
 #include "report/reportwindow.h"
 #include "model/numfmt.h"
 
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -188,6 +190,17 @@ private slots:
         menuItem(s.w.get(), QStringLiteral("View report"))->trigger();
         QVERIFY(s.w->reportWindow()->isVisible());
         QCOMPARE(s.w->reportWindow()->windowTitle(), QStringLiteral("Report listing"));
+    }
+
+    void helpKeyOpensTheMainWindowPage()
+    {
+        Started s;
+        s.w->show();
+        QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+        QTest::keyClick(s.w.get(), Qt::Key_F1);
+        QVERIFY(HelpWindow() && HelpWindow()->isVisible());
+        QCOMPARE(HelpWindow()->browser()->source().toString(), QStringLiteral("qrc:/help/mainwindow.html"));
+        HelpWindow()->close();
     }
 
     void pagesAndModesMenu()
