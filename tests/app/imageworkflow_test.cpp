@@ -40,6 +40,23 @@ struct TImageStudy : TAppFixture {
 
     void load() { openData(path("study.vek")); }
 
+    // Targets mode: n specimens (see make) loaded, then the targets file
+    // `name` holding `targets` read.
+    void withTargets(int n, const std::string& name, const std::string& targets, int withoutImage = -1)
+    {
+        start();
+        core->PageControlChange(2);
+        make(n, withoutImage);
+        load();
+        readTargets(name, targets);
+    }
+
+    void readTargets(const std::string& name, const std::string& targets)
+    {
+        ui.files = {write(name, targets)};
+        core->OpenEstimatesActionExecute();
+    }
+
     bool reportHas(const std::string& prefix) const
     {
         for (const auto& l : report)
@@ -193,12 +210,7 @@ TEST(SavingImages, UnwarpedImagesAreNumberedAfterTheChosenName)
 TEST(TargetImages, OneEstimatedImagePerTarget)
 {
     TImageStudy f;
-    f.start();
-    f.core->PageControlChange(2);
-    f.make(4);
-    f.load();
-    f.ui.files = {f.write("targets.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\nLM=5\n20 15\n70 15\n70 45\n20 45\n45 32\n")};
-    f.core->OpenEstimatesActionExecute();
+    f.withTargets(4, "targets.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\nLM=5\n20 15\n70 15\n70 45\n20 45\n45 32\n");
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
     EXPECT_TRUE(f.reportHas("Estimates file: "));
     EXPECT_TRUE(f.reportHas("Number of estimates: 2"));
@@ -245,12 +257,7 @@ TEST(TargetImages, OneEstimatedImagePerTarget)
 TEST(TargetImages, ImageFileNameDialogUntilTheNameIsUsable)
 {
     TImageStudy f;
-    f.start();
-    f.core->PageControlChange(2);
-    f.make(2);
-    f.load();
-    f.ui.files = {f.write("t.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n")};
-    f.core->OpenEstimatesActionExecute();
+    f.withTargets(2, "t.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n");
     f.core->EstimateImagesActionExecute();
     // no name at all, then cancelled
     f.ui.imageFileName = "";
@@ -279,12 +286,7 @@ TEST(TargetImages, ImageFileNameDialogUntilTheNameIsUsable)
 TEST(TargetImages, ASpecimenWithoutPhotographIsNamed)
 {
     TImageStudy f;
-    f.start();
-    f.core->PageControlChange(2);
-    f.make(3, 2);
-    f.load();
-    f.ui.files = {f.write("t.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n")};
-    f.core->OpenEstimatesActionExecute();
+    f.withTargets(3, "t.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n", 2);
     f.core->EstimateImagesActionExecute();
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_EQ(f.ui.errors[0], "Specimen 3 (ID=2) names no image:\nno target image can be estimated.");
@@ -297,13 +299,8 @@ TEST(TargetImages, ASpecimenWithoutPhotographIsNamed)
 TEST(TargetImages, AnUnreadablePhotographStopsTheRunWhichCanBeStartedAgain)
 {
     TImageStudy f;
-    f.start();
-    f.core->PageControlChange(2);
-    f.make(3);
-    f.load();
-    f.ui.files = {f.write("t.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n"
-                                   "LM=5\n22 15\n62 15\n60 45\n20 45\n40 30\n")};
-    f.core->OpenEstimatesActionExecute();
+    f.withTargets(3, "t.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n"
+                  "LM=5\n22 15\n62 15\n60 45\n20 45\n40 30\n");
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
     const std::string photo = f.path("p1.png");
     std::filesystem::rename(photo, photo + ".kept");
@@ -332,12 +329,7 @@ TEST(TargetImages, AnUnreadablePhotographStopsTheRunWhichCanBeStartedAgain)
 TEST(TargetImages, ALandmarkCountMismatchIsRefused)
 {
     TImageStudy f;
-    f.start();
-    f.core->PageControlChange(2);
-    f.make(2);
-    f.load();
-    f.ui.files = {f.write("t.vek", "LM=4\n20 15\n60 15\n60 45\n20 45\n")};
-    f.core->OpenEstimatesActionExecute();
+    f.withTargets(2, "t.vek", "LM=4\n20 15\n60 15\n60 45\n20 45\n");
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_EQ(f.ui.errors[0], "Number of landmarks in estimates (4)\nnot same as in data (5).");
     EXPECT_FALSE(f.core->view.actionEnabled(TAction::EstimateImages));
@@ -361,15 +353,9 @@ TEST(ImageAdjustments, FieldByFieldAsTheDialogTakesThem)
 TEST(TargetImages, ARejectedTargetsFileDisablesEstimation)
 {
     TImageStudy f;
-    f.start();
-    f.core->PageControlChange(2);
-    f.make(2);
-    f.load();
-    f.ui.files = {f.write("good.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n")};
-    f.core->OpenEstimatesActionExecute();
+    f.withTargets(2, "good.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n");
     ASSERT_TRUE(f.core->view.actionEnabled(TAction::EstimateImages));
-    f.ui.files = {f.write("bad.vek", "LM=4\n20 15\n60 15\n60 45\n20 45\n")};
-    f.core->OpenEstimatesActionExecute();
+    f.readTargets("bad.vek", "LM=4\n20 15\n60 15\n60 45\n20 45\n");
     EXPECT_EQ(f.ui.errors.size(), 1u);
     EXPECT_FALSE(f.core->view.actionEnabled(TAction::EstimateImages));
     EXPECT_FALSE(f.core->view.controlEnabled(TControl::EstimateImagesBtn));
