@@ -176,9 +176,11 @@ void TVekoraCore::AverageImagesActionExecute()
             return;
         }
         const int nSpec = std::max(ws.nSpec, 1);
+        // the gauge shows the row being written, 0-based, so it stays below
+        // 100 / nSpec: averaging is the last part of a run that counts specimens
         const TUnwarpControl control = imageControl([this, nSpec](int rows, int total) {
             if (total > 0)
-                FUi.SetProgress(std::min(100, rows * 100 / total / nSpec));
+                FUi.SetProgress(std::min(100, std::max(0, rows - 1) * 100 / total / nSpec));
         });
         auto average = AverageImages(*ws.UnwarpedPictures, control);
         if (!average)

@@ -136,7 +136,7 @@ TEST(Unwarping, TheGaugeStaysWithinItsBounds)
     f.ui.progress.clear();
     f.core->AverageImagesActionExecute();
     ASSERT_FALSE(f.ui.progress.empty());
-    EXPECT_LE(*std::max_element(f.ui.progress.begin(), f.ui.progress.end()), 25);
+    EXPECT_LT(*std::max_element(f.ui.progress.begin(), f.ui.progress.end()), 25);
 }
 
 TEST(Unwarping, AverageWithoutUnwarpedImagesIsAReportLine)
