@@ -90,10 +90,13 @@ TUnwarpControl TVekoraCore::imageControl(std::function<void(int rowsDone, int ro
     return control;
 }
 
-void TVekoraCore::measureImages()
+void TVekoraCore::prepareSpecimens()
 {
     double sumW = 0, sumH = 0;
     for (auto& s : *ws.Data) {
+        if (s->nDims() == 3)
+            throw EvekException("Error in file,\nprogram not yet ready for 3D data");
+        s->SaveOrigScale();
         if (s->ImageFn().empty())
             continue;
         ws.Data->setAnyImages(true);

@@ -316,12 +316,7 @@ bool TVekoraCore::LoadDataFile()
         }
         ws.nLM = first ? static_cast<int>(first->nLM()) : 0;
         ws.nSpec = ws.Data->Count();
-        for (auto& s : *ws.Data) {
-            if (s->nDims() == 3)
-                throw EvekException("Error in file,\nprogram not yet ready for 3D data");
-            s->SaveOrigScale();
-        }
-        measureImages();
+        prepareSpecimens();
         return true;
     }
     if (ext == ".QMX") {

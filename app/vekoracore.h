@@ -200,7 +200,9 @@ private:
     void createOptionSets();
     void discardData();
     TComputeHooks computeHooks();
-    void measureImages();
+    // The steps of a landmark file's load for each specimen, in file order:
+    // refuse 3-D data, keep the original scale, measure the photograph.
+    void prepareSpecimens();
     // How the image steps run: the worker threads and the message pump.
     TUnwarpControl imageControl(std::function<void(int rowsDone, int rowsTotal)> progress);
     void setRefBounds();

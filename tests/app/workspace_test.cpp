@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vek;
 
 namespace {
@@ -151,6 +153,14 @@ TEST(DataLoading, ImagesAreMeasuredAndAMissingOneStopsTheLoad)
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
     EXPECT_DOUBLE_EQ(f.core->ws.AveImageWidth, 64.0 * 2 / 3);
     EXPECT_TRUE(f.core->ws.Data->AnyImages());
+
+    // specimen by specimen: the photographs before a 3-D specimen are measured
+    f.report.clear();
+    f.openData(f.write("d3.vek", VekText(2, 4, true) + "LM3=4\n1 2 3\n3 4 5\n5 6 7\n7 9 1\n"));
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_EQ(f.ui.errors[0], "Error in file,\nprogram not yet ready for 3D data");
+    EXPECT_EQ(std::count(f.report.begin(), f.report.end(), "Image size = 64x48"), 2);
+    f.ui.errors.clear();
 
     f.openData(f.write("e.vek", VekText(3, 4, true))); // img2.png is missing
     ASSERT_EQ(f.ui.errors.size(), 1u);
