@@ -225,6 +225,16 @@ void TVekoraF::buildPages()
     setCentralWidget(central);
 }
 
+namespace {
+// A hint: the tool tip of a menu item or button, and its status tip. With
+// none, a button's tool tip is its caption and a menu item shows no tip.
+void setHint(QAction* a, const QString& hint)
+{
+    a->setStatusTip(hint);
+    a->setToolTip(hint.isEmpty() ? a->text() : hint);
+}
+} // namespace
+
 void TVekoraF::buildMenu()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -236,7 +246,7 @@ void TVekoraF::buildMenu()
     FSaveUnwarped = file->addAction(QStringLiteral("Save all unwarped images ..."));
     connect(FSaveUnwarped, &QAction::triggered, this, [this] { FCore.SaveAllUnwarpedClick(); });
     FSaveAverage = file->addAction(QStringLiteral("Save image ..."));
-    FSaveAverage->setStatusTip(QStringLiteral("Save the average image"));
+    setHint(FSaveAverage, QStringLiteral("Save the average image"));
     connect(FSaveAverage, &QAction::triggered, this, [this] {
         if (FCore.ws.AverageBitmap) {
             std::string written;
@@ -244,7 +254,7 @@ void TVekoraF::buildMenu()
         }
     });
     FPrintAverage = file->addAction(QStringLiteral("Print image ..."));
-    FPrintAverage->setStatusTip(QStringLiteral("Print the average image"));
+    setHint(FPrintAverage, QStringLiteral("Print the average image"));
     connect(FPrintAverage, &QAction::triggered, this, [this] {
         if (FCore.ws.AverageBitmap && !FCore.busy())
             PrintImage(*FCore.ws.AverageBitmap, this);
@@ -252,7 +262,7 @@ void TVekoraF::buildMenu()
     FSaveEstimates = file->addAction(QStringLiteral("Save estimates to vek file ..."));
     connect(FSaveEstimates, &QAction::triggered, this, [this] { FCore.SaveEstimatesClick(); });
     QAction* viewReport = file->addAction(QStringLiteral("View report"));
-    viewReport->setStatusTip(QStringLiteral("View listing"));
+    setHint(viewReport, QStringLiteral("View listing"));
     connect(viewReport, &QAction::triggered, this, [this] {
         if (FReport) {
             FReport->show();
@@ -262,7 +272,7 @@ void TVekoraF::buildMenu()
     });
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
-    exit->setStatusTip(QStringLiteral("Quit"));
+    setHint(exit, QStringLiteral("Quit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* actions = menuBar()->addMenu(QStringLiteral("&Actions"));
@@ -291,9 +301,9 @@ void TVekoraF::buildMenu()
     QMenu* decimal = options->addMenu(QStringLiteral("Decimal character"));
     auto* decimalGroup = new QActionGroup(this);
     FDecimalPeriod = decimal->addAction(QStringLiteral("."));
-    FDecimalPeriod->setStatusTip(QStringLiteral("Use ."));
+    setHint(FDecimalPeriod, QStringLiteral("Use ."));
     FDecimalComma = decimal->addAction(QStringLiteral(","));
-    FDecimalComma->setStatusTip(QStringLiteral("Use ,"));
+    setHint(FDecimalComma, QStringLiteral("Use ,"));
     for (QAction* a : {FDecimalPeriod, FDecimalComma}) {
         a->setCheckable(true);
         decimalGroup->addAction(a);
@@ -331,6 +341,9 @@ void TVekoraF::buildMenu()
     help->addSeparator();
     QAction* about = help->addAction(QStringLiteral("About..."));
     about->setEnabled(false);
+    // Menu items show their hints as tool tips: the window has no status bar.
+    for (QMenu* m : menuBar()->findChildren<QMenu*>())
+        m->setToolTipsVisible(true);
 }
 
 namespace {
@@ -361,8 +374,7 @@ void TVekoraF::updateActions()
     for (int i = 0; i < kActionCount; ++i) {
         QAction* a = FActions[static_cast<std::size_t>(i)];
         a->setEnabled(idle && v.actionEnabled(static_cast<TAction>(i)) && windowBuilt(static_cast<TAction>(i)));
-        a->setStatusTip(ToQString(v.hint(static_cast<TAction>(i))));
-        a->setToolTip(a->statusTip().isEmpty() ? a->text() : a->statusTip());
+        setHint(a, ToQString(v.hint(static_cast<TAction>(i))));
     }
     const TWorkspace& ws = FCore.ws;
     FSaveConsensus->setEnabled(idle && ws.RefConfig != nullptr);

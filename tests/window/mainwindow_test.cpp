@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -187,7 +188,12 @@ private slots:
     {
         Started s;
         QVERIFY(!s.w->reportWindow()->isVisible());
-        menuItem(s.w.get(), QStringLiteral("View report"))->trigger();
+        QAction* view = menuItem(s.w.get(), QStringLiteral("View report"));
+        // the hint shows as the item's tool tip: the window has no status bar
+        QCOMPARE(view->toolTip(), QStringLiteral("View listing"));
+        for (const QMenu* menu : s.w->menuBar()->findChildren<QMenu*>())
+            QVERIFY(menu->toolTipsVisible());
+        view->trigger();
         QVERIFY(s.w->reportWindow()->isVisible());
         QCOMPARE(s.w->reportWindow()->windowTitle(), QStringLiteral("Report listing"));
     }
