@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vek {
@@ -27,7 +28,9 @@ public:
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
     bool EraseSection(const std::string& section);
 
+    // The reason of the last failure since the last takeError(), then empty.
     const std::string& lastError() const { return FLastError; }
+    std::string takeError() { return std::exchange(FLastError, std::string()); }
 
     // The whole file as text.
     std::string text() const;

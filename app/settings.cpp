@@ -57,6 +57,12 @@ void IniWriteBool(TIniFile& ini, const std::string& section, const std::string& 
     ini.WriteString(section, key, BooleanToStr(value));
 }
 
+char SettingsDecimalChar(const TIniFile& ini)
+{
+    const std::string dc = ini.ReadString("Config", "DecimalChar", ".");
+    return !dc.empty() && dc[0] == ',' ? ',' : '.';
+}
+
 bool StrToBoolean(const std::string& text)
 {
     const std::string u = upper(text);

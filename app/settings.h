@@ -18,6 +18,10 @@ void IniWriteFloat(TIniFile& ini, const std::string& section, const std::string&
 bool IniReadBool(const TIniFile& ini, const std::string& section, const std::string& key, bool def);
 void IniWriteBool(TIniFile& ini, const std::string& section, const std::string& key, bool value);
 
+// The decimal character the settings file holds ("Config"/"DecimalChar"): a
+// comma when the value starts with one, otherwise a period.
+char SettingsDecimalChar(const TIniFile& ini);
+
 bool StrToBoolean(const std::string& text);
 std::string BooleanToStr(bool b);
 

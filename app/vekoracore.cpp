@@ -130,13 +130,12 @@ void TVekoraCore::FormCreate(const TStartup& startup)
     ini.WriteString("Prog", "ProgVersion", kProgVersion);
     ini.WriteString("Prog", "CopyYear", kCopyYear);
     ini.WriteString("Prog", "Bits", "64 bits");
-    if (!ini.lastError().empty())
-        FUi.ErrorMessage(ini.lastError());
+    if (const std::string error = ini.takeError(); !error.empty())
+        FUi.ErrorMessage(error);
     view.caption = std::string(kProgName) + " ver. " + kProgVersion;
     ws.StyleName = ini.ReadString("Style", "Name", "");
 
-    const std::string dc = ini.ReadString("Config", "DecimalChar", ".");
-    SetDecimalSeparator(!dc.empty() && dc[0] == ',' ? ',' : '.');
+    SetDecimalSeparator(SettingsDecimalChar(ini));
 
     ws.Mode = 0;
     ws.nLM = 0;
@@ -455,6 +454,9 @@ void TVekoraCore::FormClose()
 {
     if (ws.SettingsFile) {
         ws.SettingsFile->WriteString("Config", "DecimalChar", std::string(1, DecimalSeparator()));
+        // what could not be kept of the settings, the option sets included
+        if (const std::string error = ws.SettingsFile->takeError(); !error.empty())
+            FUi.ErrorMessage(error);
         ws.SettingsFile.reset();
     }
 }

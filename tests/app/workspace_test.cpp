@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 using namespace vek;
 
@@ -307,6 +308,19 @@ TEST(Shutdown, QuestionsInOrderAndOptionSetsSaved)
             EXPECT_EQ(ini.ReadString("PlotEstimatedConfigs", "Radius", ""), "3");
         }
     }
+}
+
+TEST(Closing, SettingsThatCannotBeKeptAreOneMessage)
+{
+    TAppFixture f;
+    f.start();
+    ASSERT_TRUE(f.ui.errors.empty());
+    // the temporary file of every write finds a folder in its way
+    std::filesystem::create_directory(f.settingsPath() + ".tmp~");
+    ASSERT_TRUE(f.core->FormCloseQuery());
+    f.core->FormClose();
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_EQ(f.ui.errors[0].rfind("Cannot write the settings file", 0), 0u) << f.ui.errors[0];
 }
 
 TEST(DataLoading, MatrixFilesToo)
