@@ -192,8 +192,12 @@ void SaveImage(const QImage& image, const std::string& path)
     if (ext == "jpg" || ext == "jpeg")
         writer.setQuality(80);
     if (!writer.write(image)) {
+        // the file's own reason (a full disk, say) tells more than the
+        // writer's; what is still buffered shows it
+        file.flush();
+        const QString why = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
         file.cancelWriting();
-        throw EvekException("Cannot write " + path + ": " + writer.errorString().toStdString());
+        throw EvekException("Cannot write " + path + ": " + why.toStdString());
     }
     if (!file.commit())
         throw EvekException("Cannot write " + path + ": " + file.errorString().toStdString());
