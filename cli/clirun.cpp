@@ -1,6 +1,8 @@
 #include "cli/clirun.h"
 
+#include "app/inifile.h"
 #include "app/reportlines.h"
+#include "app/settings.h"
 #include "app/userinterface.h"
 #include "app/vekoracore.h"
 #include "fileio/atomicfile.h"
@@ -42,7 +44,7 @@ const char* const kUsage =
     "  targets     the Targets page, \"Data ...\" on DATA, \"Targets ...\" on\n"
     "              TARGETS; with images \"Estimate targets\"\n"
     "Then they write into DIR: report.txt; consensus.vek, aligned.vek and\n"
-    "aligned.qmx (consensus, target); with images unw01.PNG ... and average.PNG\n"
+    "aligned.qmx (consensus, target); with images unw01.PNG ... and average.png\n"
     "(consensus, target) or estimates.vek and est_001.PNG ... (targets).\n"
     "\n"
     "Options:\n"
@@ -57,6 +59,7 @@ const char* const kUsage =
     "  -q, --quiet      do not print the report\n"
     "  -h, --help       print this help\n"
     "  --version        print the program's version\n"
+    "  --               what follows are commands and files, not options\n"
     "\n"
     "The report goes to standard output, every message the program would show\n"
     "in a box to standard error. Exit status: 0 when every step ran and every\n"
@@ -106,6 +109,19 @@ public:
         if (FTerminal && percent != FShown)
             draw(percent);
     }
+    // A line of the report on standard output, the bar cleared first and
+    // drawn again below it, so the two never share a line of the terminal.
+    void printLine(const std::string& line)
+    {
+        const bool redraw = FDrawn;
+        const int shown = FShown;
+        endBar();
+        std::cout << line << '\n';
+        if (redraw) {
+            std::cout.flush();
+            draw(shown);
+        }
+    }
 
 private:
     void draw(int percent)
@@ -132,8 +148,20 @@ private:
 // Returns a usage error text, or nothing when the arguments are sound.
 std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptions& opt, bool& helpOrVersion)
 {
+    bool options = true; // until "--"
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (options && a == "--") {
+            options = false;
+            continue;
+        }
+        if (!options) {
+            if (opt.command.empty())
+                opt.command = a;
+            else
+                opt.operands.push_back(a);
+            continue;
+        }
         auto value = [&]() -> std::optional<std::string> {
             if (i + 1 >= args.size())
                 return std::nullopt;
@@ -165,7 +193,7 @@ std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptio
             opt.imageType = *v;
             if (opt.imageType[0] == '.')
                 opt.imageType.erase(0, 1);
-            if (!IsSupportedImageType("x." + opt.imageType))
+            if (opt.imageType.find_first_of("./\\") != std::string::npos || !IsSupportedImageType("x." + opt.imageType))
                 return "the image writer does not support the type '" + opt.imageType + "'";
         } else if (a == "--threads") {
             const auto v = value();
@@ -210,14 +238,23 @@ std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptio
         return std::string("--dx takes an integer");
     if (opt.dy && !ParseInt(*opt.dy))
         return std::string("--dy takes an integer");
-    if (opt.size) {
-        const auto f = ParseFloat(*opt.size, opt.decimal.value_or('.'));
-        if (!f)
-            return "--size takes a number written with the decimal character \"" + std::string(1, opt.decimal.value_or('.'))
-                   + "\"";
-        if (const auto bad = CheckSizeFactor(*f))
-            return "--size: " + *bad;
-    }
+    return std::nullopt;
+}
+
+// --size is written with the decimal character of the run: --decimal, else
+// the settings file's, else a period.
+std::optional<std::string> checkSize(const TCliOptions& opt)
+{
+    if (!opt.size)
+        return std::nullopt;
+    const char decimal = opt.decimal ? *opt.decimal
+                         : opt.settings.empty() ? '.'
+                                                : SettingsDecimalChar(TIniFile(CleanPath(opt.settings)));
+    const auto f = ParseFloat(*opt.size, decimal);
+    if (!f)
+        return "--size takes a number written with the decimal character \"" + std::string(1, decimal) + "\"";
+    if (const auto bad = CheckSizeFactor(*f))
+        return "--size: " + *bad;
     return std::nullopt;
 }
 
@@ -251,7 +288,7 @@ public:
             log.add(line);
             if (!opt.quiet)
                 for (const auto& l : PlainReportLines(line))
-                    std::cout << l << '\n';
+                    ui.printLine(l);
         };
     }
 
@@ -262,6 +299,8 @@ private:
     // Runs one save command with its dialog answered; true when it wrote.
     bool save(void (TVekoraCore::*command)(), const std::string& name);
     bool writeReport();
+    // The program's close steps (the settings saved), then the exit status.
+    int close(bool ok);
 
     const TCliOptions& opt;
     TCliUserInterface ui;
@@ -292,14 +331,17 @@ int TCliRun::run()
 {
     TStartup startup;
     startup.settingsFile = opt.settings;
+    const std::size_t before = ui.errors.size();
     core.FormCreate(startup);
+    // a settings file that cannot be read or written fails the run, which
+    // goes on all the same, as the program does
+    bool ok = ui.errors.size() == before;
     if (opt.decimal) {
         if (*opt.decimal == ',')
             core.DecimalMenuCommaClick();
         else
             core.DecimalMenuPeriodClick();
     }
-    bool ok = true;
     if (opt.command != "info") {
         out = opt.out;
         std::error_code ec;
@@ -307,7 +349,7 @@ int TCliRun::run()
         if (ec || !std::filesystem::is_directory(out)) {
             ui.ErrorMessage("Cannot create the output folder " + out.string()
                             + (ec ? ": " + ec.message() : std::string()));
-            return 1;
+            return close(false);
         }
     }
     if (opt.command == "target")
@@ -318,7 +360,7 @@ int TCliRun::run()
 
     ui.files = {opt.operands[0]};
     core.OpenButtonClick();
-    ok = loaded();
+    ok = loaded() && ok;
     if (ok && opt.command != "info") {
         const std::size_t errors = ui.errors.size();
         applyAdjustments(opt, core);
@@ -375,9 +417,20 @@ int TCliRun::run()
     }
     if (opt.command != "info")
         ok = writeReport() && ok;
+    return close(ok);
+}
+
+int TCliRun::close(bool ok)
+{
+    const std::size_t errors = ui.errors.size();
     if (core.FormCloseQuery())
         core.FormClose();
+    ok = ui.errors.size() == errors && ok;
     std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "Cannot write the report to standard output\n";
+        ok = false;
+    }
     return ok ? 0 : 1;
 }
 
@@ -391,6 +444,8 @@ int RunCli(int argc, char** argv)
         return usageError(*error);
     if (helpOrVersion)
         return 0;
+    if (const auto error = checkSize(opt))
+        return usageError(*error);
     TCliRun run(opt);
     return run.run();
 }

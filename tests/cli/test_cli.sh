@@ -2,8 +2,8 @@
 # End-to-end tests of vekora-cli: exit statuses, report on standard output,
 # messages on standard error.
 set -u
-cli="$1"
-examples="$2"
+cli=$(realpath "$1")
+examples=$(realpath "$2")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 passed=0
@@ -125,6 +125,31 @@ check "consensus without -o is a usage error" '[ "$rc" = 2 ]'
 touch "$tmp/file"
 rc=$(run consensus "$examples/study.vek" -o "$tmp/file/sub")
 check "an output folder that cannot be made exits 1" '[ "$rc" = 1 ] && grep -q "Cannot create the output folder" "$tmp/err"'
+
+rc=$(run --settings "$tmp/s2/Vekora.ini" --decimal , consensus "$examples/study.vek" -o "$tmp/file/sub")
+check "a failed run still saves the settings" '[ "$rc" = 1 ] && grep -qx "DecimalChar=," "$tmp/s2/Vekora.ini"'
+
+# the settings' decimal character governs --size, as it governs the data
+printf '[Config]\nDecimalChar=,\n' >"$tmp/comma.ini"
+rc=$(run --settings "$tmp/comma.ini" --size 1,5 -q info "$tmp/comma.vek")
+check "--size with the settings' decimal character" '[ "$rc" = 0 ]'
+rc=$(run --settings "$tmp/comma.ini" --size 1.5 -q info "$tmp/comma.vek")
+check "--size with the other decimal character is a usage error" '[ "$rc" = 2 ] && grep -q "decimal character \",\"" "$tmp/err"'
+
+mkdir -p "$tmp/settingsdir"
+rc=$(run --settings "$tmp/settingsdir" -q info "$examples/study.vek")
+check "a settings file that cannot be written fails the run" '[ "$rc" = 1 ] && grep -q "Cannot write the settings file" "$tmp/err"'
+
+cp "$tmp/plain.vek" "$tmp/-dash.vek"
+rc=$(run -q -- info "$tmp/-dash.vek")
+check "-- ends the options" '[ "$rc" = 0 ]'
+rc=$(cd "$tmp" && "$cli" -q info -- -dash.vek >"$tmp/out" 2>"$tmp/err"; echo $?)
+check "a file name that starts with a dash after --" '[ "$rc" = 0 ]'
+rc=$(run --image-type png.jpg consensus "$examples/study.vek" -o "$tmp/dots")
+check "an image type with a dot is a usage error" '[ "$rc" = 2 ]'
+
+rc=$( "$cli" info "$examples/study.vek" >/dev/full 2>"$tmp/err"; echo $?)
+check "a report that cannot be printed fails the run" '[ "$rc" = 1 ] && grep -q "standard output" "$tmp/err"'
 
 echo "cli: $passed passed, $failed failed"
 [ "$failed" = 0 ]
