@@ -441,8 +441,19 @@ void VekReader::readOutline(TOutlineList& list)
 
 void CheckFiniteSize(const TSpecimen& s, int number)
 {
-    if (!std::isfinite(s.csize()) || !std::isfinite(s.Centroid()[0]) || !std::isfinite(s.Centroid()[1])
-        || !std::isfinite(s.Centroid()[2]))
+    // A bound on every coordinate, not on the size: 1e100 rounded to the
+    // digits of a written file is 1e100 again, so what is read once reads
+    // back, and squares and sums of such numbers stay finite.
+    constexpr double kLargest = 1e100;
+    const auto within = [](double v) { return std::fabs(v) <= kLargest; }; // false for NaN too
+    bool ok = std::isfinite(s.csize());
+    for (unsigned i = 1; ok && i <= s.nLM(); ++i) {
+        if (s.nDims() == 3)
+            ok = within(s.getXY3(i, 1)) && within(s.getXY3(i, 2)) && within(s.getXY3(i, 3));
+        else
+            ok = within(s.GetXY(i)[0]) && within(s.GetXY(i)[1]);
+    }
+    if (!ok)
         throw EvekException(specimenText(number, s.ID()) + "coordinates too large to compute with");
 }
 

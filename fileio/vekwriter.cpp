@@ -120,7 +120,7 @@ void writeOutline(std::ostream& out, const TOutline& o, char decimal)
             if (i % 100 == 0)
                 out << '\n';
         }
-        if (n % 100 != 0)
+        if (n == 0 || n % 100 != 0) // no codes still make their line, as the reader expects
             out << '\n';
         break;
     case TOutlineKind::OutlineRadii:

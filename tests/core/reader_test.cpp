@@ -240,6 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"TwoNumbersIn3D", "LM3=3\n1 2 3\n4 5\n6 7 8\n", "Error in reading coordinates: 4 5"},
         ErrorCase{"CoordinatesTooLarge", S + "LM=3\n1e300 0\n0 1\n1 1\n",
                   "Error in specimen 2 (ID=1),\ncoordinates too large to compute with"},
+        // finite sums, but too near the end of the range to survive rounding in a written file
+        ErrorCase{"CoordinatesNearTheEndOfTheRange", S + "LM=3\n9.48075190810917e153 0\n-9.48075190810917e153 0\n0 0\n",
+                  "Error in specimen 2 (ID=1),\ncoordinates too large to compute with"},
         ErrorCase{"BlankLineAmongCoordinates", "LM=3\n1 2\n\n3 4\n5 6\n", "Error in reading coordinates: "},
         ErrorCase{"CurvePointWithThreeNumbers", S + "CURVES=1\nPOINTS=1\n1 2 3\n", "Error in reading coordinates: 1 2 3"},
         ErrorCase{"CoordinateNotANumber", "LM=3\n1 2\n3 4x\n5 6\n", "'4x' is not a valid floating point value" + kBadCoord},

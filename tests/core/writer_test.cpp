@@ -160,6 +160,22 @@ TEST(WriteVekData, RoundTripKeepsEverythingASpecimenCarries)
     EXPECT_TRUE(back->AnyImages());
 }
 
+TEST(WriteVekData, WhatWasReadReadsBackAfterWriting)
+{
+    // the bound of the reader holds after the rounding of the writer, and a
+    // chain without codes keeps the line after it
+    const std::string original = "LM=3\n9.99999996e99 0\n-1e100 0\n0 0\n"
+                                 "OUTLINES=2\nCHAIN=0\n0 0\n\nCHAIN=1\n0 0\n1\nID=kept\n"
+                                 "LM=3\n0 0\n1 0\n0 1\n";
+    auto data = readVek(original);
+    ASSERT_EQ(data->Count(), 2);
+    auto back = readVek(writeVek(*data));
+    ASSERT_EQ(back->Count(), 2);
+    EXPECT_EQ((*back)[0].ID(), "kept "); // the next line was not taken for codes
+    EXPECT_EQ((*back)[0].OutlineList()->Count(), 2);
+    EXPECT_EQ((*(*back)[0].OutlineList())[1].geti(1), 1);
+}
+
 TEST(SaveConsensus, ThreeForms)
 {
     auto c = specimen({{1.5, -2}, {0.00012, 3}, {4, 5}});
