@@ -154,6 +154,11 @@ bool ReadQmxMatrix(TTextFile& f, TQmxMatrix& m, const TReadContext& ctx)
     if (m.rowLabelWay == TQmxMatrix::LabelWay::B || m.rowLabelWay == TQmxMatrix::LabelWay::E)
         m.rowLabels.emplace();
 
+    // Rows without columns read nothing from the file, however many the
+    // header counts; such a matrix holds no landmarks and is refused by the
+    // caller, so its rows are not stored one by one.
+    if (m.c == 0)
+        return true;
     const char decimal = DecimalSeparator();
     const std::string lone(1, decimal);
     for (unsigned k = 1; k <= m.r; ++k) {

@@ -98,6 +98,7 @@ TEST(QmxReader, Messages)
         {"1 1 6 0\n1 2 3 . 5 6\n", "No misssing values permitted"},
         {"1 2 7 0\n1 2 3 4 5 6 7\n1 2 3 4 5 6 7\n", "Error: number of columns not a multple of dimensions"},
         {"1 1 4 0\n1 2 3 4\n", "Error: cannot use < 3 landmarks"},
+        {"1 2000000000 0 0\n", "Error: cannot use < 3 landmarks"}, // rows of nothing are not stored
         {"1 2L 6 0\nA\n", "End of file reading row labels."},
         {"1 1 6L 0\nx y\n", "End of file reading column labels."},
         {"1 2 6 0\n1 2 3 4 5 6\n1 2 3\n", "End of file reading row 2."},
