@@ -762,16 +762,21 @@ private:
 
 QByteArray WriteRtf(const QTextDocument& doc) { return RtfWriter(doc).write(); }
 
-bool IsRtf(const QByteArray& data)
+namespace {
+// Where the document's group starts: after a byte-order mark and blanks,
+// which are harmless and no part of the text.
+qsizetype rtfStart(const QByteArray& data)
 {
     qsizetype i = 0;
-    // A byte-order mark or leading blanks are harmless.
     if (data.startsWith("\xEF\xBB\xBF"))
         i = 3;
     while (i < data.size() && (data[i] == ' ' || data[i] == '\r' || data[i] == '\n' || data[i] == '\t'))
         ++i;
-    return data.mid(i, 5) == "{\\rtf";
+    return i;
 }
+} // namespace
+
+bool IsRtf(const QByteArray& data) { return data.mid(rtfStart(data), 5) == "{\\rtf"; }
 
 QString ReadRtf(const QByteArray& data, QTextDocument& doc, const QString& name)
 {
@@ -779,7 +784,8 @@ QString ReadRtf(const QByteArray& data, QTextDocument& doc, const QString& name)
         return QStringLiteral("Not a rich text file: %1").arg(name);
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
-    RtfReader(data, doc).read();
+    const QByteArray body = data.mid(rtfStart(data));
+    RtfReader(body, doc).read();
     doc.setUndoRedoEnabled(undo);
     doc.setModified(false);
     return {};

@@ -378,6 +378,9 @@ private slots:
                           "{\\pict\\wmetafile8\\picw10 0102abcdef}{\\header head}{\\footer foot}"
                           "{\\*\\bkmkstart mark}c\\bin2 {}d\\line e}")
             << QList<QList<Run>>{{R(QStringLiteral("abcd\u2028e"), QString(), 12, false)}};
+        QTest::newRow("byte-order mark and blanks before the group")
+            << QByteArray("\xEF\xBB\xBF \r\n{\\rtf1{\\fonttbl\\f0 Times New Roman;}\\f0 text}")
+            << QList<QList<Run>>{{R(QStringLiteral("text"), times, 12, false)}};
         QTest::newRow("hyperlink field")
             << QByteArray("{\\rtf1{\\field{\\*\\fldinst{HYPERLINK \"https://example.org\"}}"
                           "{\\fldrslt{\\ul site}}} after}")
