@@ -138,28 +138,27 @@ std::string TIniFile::text() const
     return out;
 }
 
-std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const
+std::optional<std::string> TIniFile::value(const std::string& section, const std::string& key) const
 {
     TLines lines;
     if (!load(lines))
-        return def;
+        return std::nullopt;
     const auto span = findSection(lines, section);
-    if (!span)
-        return def;
-    const auto i = findKey(lines, *span, key);
+    const auto i = span ? findKey(lines, *span, key) : std::nullopt;
     if (!i)
-        return def;
+        return std::nullopt;
     const std::string& line = lines[*i];
     return trimmed(line.substr(line.find('=') + 1));
 }
 
+std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const
+{
+    return value(section, key).value_or(def);
+}
+
 bool TIniFile::ValueExists(const std::string& section, const std::string& key) const
 {
-    TLines lines;
-    if (!load(lines))
-        return false;
-    const auto span = findSection(lines, section);
-    return span && findKey(lines, *span, key);
+    return value(section, key).has_value();
 }
 
 bool TIniFile::SectionExists(const std::string& section) const

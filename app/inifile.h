@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,8 @@ private:
     // The lines of the file (or of memory); false, with lastError() set, when
     // a file that is there cannot be read.
     bool load(TLines& lines) const;
+    // The value of a key, when the file has it.
+    std::optional<std::string> value(const std::string& section, const std::string& key) const;
     bool store(const TLines& lines);
 
     std::filesystem::path FPath;

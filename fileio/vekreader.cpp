@@ -446,7 +446,7 @@ void CheckFiniteSize(const TSpecimen& s, int number)
     // back, and squares and sums of such numbers stay finite.
     constexpr double kLargest = 1e100;
     const auto within = [](double v) { return std::fabs(v) <= kLargest; }; // false for NaN too
-    bool ok = std::isfinite(s.csize());
+    bool ok = true;
     for (unsigned i = 1; ok && i <= s.nLM(); ++i) {
         if (s.nDims() == 3)
             ok = within(s.getXY3(i, 1)) && within(s.getXY3(i, 2)) && within(s.getXY3(i, 3));

@@ -38,8 +38,8 @@ struct TReadMeans {
 bool ReadVekFile(TTextFile& f, TSpecimen*& first, std::unique_ptr<TdataList>& data, bool check,
                  TReadMeans& means, const TReadContext& ctx);
 
-// Raises when a landmark coordinate is beyond 1e100 in size or the centroid
-// size is not finite: the coordinates are too large to compute with. The
+// Raises when a landmark coordinate is beyond 1e100 in size (or not a
+// number): the coordinates are too large to compute with. The
 // bound leaves room for squares, sums and the rounding of a written file, so
 // a file the program wrote always reads back.
 void CheckFiniteSize(const TSpecimen& s, int number);

@@ -13,22 +13,32 @@
 
 namespace vek {
 
+namespace {
+// The first `significant` digits of |x|, correctly rounded, and the power of
+// ten of the first one.
+int significantDigits(double x, int significant, std::string& digits)
+{
+    char buf[80];
+    const auto [end, ec] =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, significant - 1);
+    const std::string sci = ec == std::errc() ? std::string(buf, end) : std::string("0e+00");
+    const auto e = sci.find('e');
+    digits.clear();
+    for (std::size_t i = 0; i < e; ++i)
+        if (sci[i] != '.')
+            digits.push_back(sci[i]);
+    return std::stoi(sci.substr(e + 1));
+}
+} // namespace
+
 std::string FormatSignificant(double x, int precision, int decimals, char decimal)
 {
     if (!std::isfinite(x))
         throw EvekException("Cannot write a number that is not finite");
     if (x == 0)
         x = 0; // no "-0"
-    // The significant digits, correctly rounded, as text: d.ddddddE±x
-    char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, precision - 1);
-    const std::string sci = ec == std::errc() ? std::string(buf, end) : std::string("0e+00");
-    const auto e = sci.find('e');
     std::string digits;
-    for (std::size_t i = 0; i < e; ++i)
-        if (sci[i] != '.')
-            digits.push_back(sci[i]);
-    int exp10 = std::stoi(sci.substr(e + 1));
+    int exp10 = significantDigits(x, precision, digits);
     const bool negative = std::signbit(x) && x != 0;
     if (x != 0 && exp10 + 1 > precision) {
         std::string mant = digits.substr(0, 1) + decimal + digits.substr(1);
@@ -41,20 +51,10 @@ std::string FormatSignificant(double x, int precision, int decimals, char decima
     // of them comes first, on the digits of the value itself: rounding to the
     // significant digits first and then to the decimals would round twice
     // (1.000004999 would become 1.00001).
-    if (x != 0) {
-        // 40 significant digits stand for the exact value: a second rounding
-        // there could only matter after a run of some twenty nines.
-        char exact[80];
-        const auto [xend, xec] =
-            std::to_chars(exact, exact + sizeof exact, std::fabs(x), std::chars_format::scientific, 39);
-        const std::string xsci(exact, xec == std::errc() ? xend : exact);
-        const auto xe = xsci.find('e');
-        digits.clear();
-        for (std::size_t i = 0; i < xe; ++i)
-            if (xsci[i] != '.')
-                digits.push_back(xsci[i]);
-        exp10 = std::stoi(xsci.substr(xe + 1));
-    }
+    // 40 significant digits stand for the exact value: a second rounding
+    // there could only matter after a run of some twenty nines.
+    if (x != 0)
+        exp10 = significantDigits(x, 40, digits);
     // Place the digits: `intDigits` of them stand before the decimal character.
     const int intDigits = x == 0 ? 1 : exp10 + 1;
     const int keep = std::max(0, std::min(decimals, precision - intDigits));
