@@ -7,7 +7,7 @@ BENCH_BUILD ?= build-bench
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build test test-asan demo bench clean
+.PHONY: all setup build test test-asan check-format demo bench clean
 
 all: build
 
@@ -20,9 +20,13 @@ build: setup
 
 # Every test, then every test once more under AddressSanitizer (with leak
 # checks) and UndefinedBehaviorSanitizer.
-test: build
+test: build check-format
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-asan
+
+# The project's C++ follows its .clang-format (scripts/check-format --fix).
+check-format: setup
+	bash scripts/check-format
 
 test-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVEKORA_WERROR=ON -DVEKORA_SANITIZE=ON -DVEKORA_CORE_ONLY=OFF

@@ -37,8 +37,8 @@ std::string FolderOf(const std::string& path)
 }
 
 namespace {
-const std::vector<std::pair<std::string, std::string>> kLandmarkFilters = {{"VEK files (*.VEK)", "*.VEK"},
-                                                                           {"QMX files (*.QMX)", "*.QMX"}};
+const std::vector<std::pair<std::string, std::string>> kLandmarkFilters
+    = {{"VEK files (*.VEK)", "*.VEK"}, {"QMX files (*.QMX)", "*.QMX"}};
 } // namespace
 
 TFileDialogRequest LandmarkOpenRequest(const std::string& title, const TIniFile& ini, std::string& lastDir)

@@ -17,8 +17,8 @@
 #include "imaging/unwarp.h"
 #include "model/exception.h"
 #include "model/numfmt.h"
-#include "model/vectors.h"
 #include "model/specimen.h"
+#include "model/vectors.h"
 #include "numerics/computehooks.h"
 #include "numerics/matrix.h"
 #include "numerics/procrustes.h"
@@ -65,7 +65,8 @@ private:
 const std::vector<std::pair<std::string, std::string>>& ImageFilters()
 {
     static const std::vector<std::pair<std::string, std::string>> filters = {
-        {"All graphics", "*.tif;*.tiff;*.gif;*.jpg;*.jpeg;*.jpe;*.bmp;*.dib;*.png;*.tga;*.ppm;*.pgm;*.pbm;*.webp;*.wbmp"},
+        {"All graphics",
+            "*.tif;*.tiff;*.gif;*.jpg;*.jpeg;*.jpe;*.bmp;*.dib;*.png;*.tga;*.ppm;*.pgm;*.pbm;*.webp;*.wbmp"},
         {"TIFF Bitmap (TIF;TIFF)", "*.tif;*.tiff"},
         {"GIF files (GIF)", "*.gif"},
         {"JPEG Bitmap (JPG;JPEG;JPE)", "*.jpg;*.jpeg;*.jpe"},
@@ -130,13 +131,13 @@ void TVekoraCore::UnwarpImagesActionExecute()
         ws.RefBounds.YMax += ws.DeltaY;
         ws.RefBounds.YMin += ws.DeltaY;
         try {
-            const TUnwarpFrame frame =
-                UnwarpFrame(ws.AveImageWidth, ws.AveImageHeight, ws.RefBounds.XMax, ws.RefBounds.YMax);
+            const TUnwarpFrame frame
+                = UnwarpFrame(ws.AveImageWidth, ws.AveImageHeight, ws.RefBounds.XMax, ws.RefBounds.YMax);
             std::vector<TUnwarpJob> jobs;
             for (auto& s : *ws.Data) {
                 s->RestoreOrigScale();
-                jobs.push_back({s.get(), s->ImageFn().empty() ? std::string()
-                                                              : ResolveImageName(s->ImageFn(), ws.DataDir)});
+                jobs.push_back(
+                    {s.get(), s->ImageFn().empty() ? std::string() : ResolveImageName(s->ImageFn(), ws.DataDir)});
             }
             ws.OutWidth = frame.OutWidth;
             ws.OutHeight = frame.OutHeight;
@@ -144,15 +145,15 @@ void TVekoraCore::UnwarpImagesActionExecute()
             int current = 0;
             const TUnwarpControl control = imageControl([&](int rows, int total) {
                 if (total > 0)
-                    FUi.SetProgress(std::min(100, static_cast<int>(std::trunc(current * perSpec))
-                                                      + static_cast<int>(std::nearbyint(perSpec * 0.75 * rows / total))));
+                    FUi.SetProgress(std::min(100,
+                        static_cast<int>(std::trunc(current * perSpec))
+                            + static_cast<int>(std::nearbyint(perSpec * 0.75 * rows / total))));
             });
-            UnwarpSpecimens(*ws.RefConfig, *L, *index, jobs, frame, control,
-                            [&](int i, std::unique_ptr<QImage> image) {
-                                ws.UnwarpedPictures->Add(std::move(image));
-                                current = i + 1;
-                                FUi.SetProgress(std::min(100, static_cast<int>(std::trunc(current * perSpec))));
-                            });
+            UnwarpSpecimens(*ws.RefConfig, *L, *index, jobs, frame, control, [&](int i, std::unique_ptr<QImage> image) {
+                ws.UnwarpedPictures->Add(std::move(image));
+                current = i + 1;
+                FUi.SetProgress(std::min(100, static_cast<int>(std::trunc(current * perSpec))));
+            });
         } catch (...) {
             ws.RefBounds = unshifted; // a run that stops can be started again as it was
             throw;
@@ -209,8 +210,7 @@ void TVekoraCore::OpenEstimatesActionExecute()
         view.setLabel(TLabel::estimates_lab, "<-select targets");
         report("Clearing any previous configuration estimates.");
         TIniFile& ini = *ws.SettingsFile;
-        const TFileDialogRequest request =
-            LandmarkOpenRequest("Open estimated configurations file", ini, ws.LastDir);
+        const TFileDialogRequest request = LandmarkOpenRequest("Open estimated configurations file", ini, ws.LastDir);
         const auto chosen = FUi.OpenFileDialog(request);
         if (!chosen)
             return;
@@ -225,7 +225,7 @@ void TVekoraCore::OpenEstimatesActionExecute()
             throw EvekException("No target configuration in " + ws.EstimatesFileName);
         if (nLMfile != ws.nLM)
             throw EvekException("Number of landmarks in estimates (" + std::to_string(nLMfile)
-                                + ")\nnot same as in data (" + std::to_string(ws.nLM) + ").");
+                + ")\nnot same as in data (" + std::to_string(ws.nLM) + ").");
         view.setLabel(TLabel::estimates_lab, std::filesystem::path(ws.EstimatesFileName).filename().string());
         report("Estimates file: " + ws.EstimatesFileName);
         report("Number of estimates: " + std::to_string(nTargets));
@@ -257,7 +257,7 @@ void TVekoraCore::EstimateImagesActionExecute()
             ++number;
             if (s->ImageFn().empty()) {
                 const std::string text = "Specimen " + std::to_string(number) + " (ID=" + s->ID()
-                                         + ") names no image:\nno target image can be estimated.";
+                    + ") names no image:\nno target image can be estimated.";
                 report("*** error: " + text.substr(0, text.find('\n')) + " " + text.substr(text.find('\n') + 1));
                 FUi.ErrorMessage(text);
                 return;
@@ -329,10 +329,7 @@ void TVekoraCore::EstimateImagesActionExecute()
 namespace {
 // The number width of saved unwarped images: round(log10(n) + 1) in single
 // precision, so 1 digit for up to 3 images, 2 for 4 to 31, 3 for 32 to 316.
-int numberWidth(int n)
-{
-    return static_cast<int>(std::nearbyint(std::log10(static_cast<float>(n)) + 1.0f));
-}
+int numberWidth(int n) { return static_cast<int>(std::nearbyint(std::log10(static_cast<float>(n)) + 1.0f)); }
 
 std::string zeroPadded(int i, int width)
 {
@@ -357,7 +354,8 @@ void TVekoraCore::SaveAllUnwarpedClick()
         if (!chosen)
             return;
         if (!IsSupportedImageType(*chosen)) {
-            FUi.ErrorMessage("Unsupported output file type (" + std::filesystem::path(*chosen).extension().string() + ")");
+            FUi.ErrorMessage(
+                "Unsupported output file type (" + std::filesystem::path(*chosen).extension().string() + ")");
             return;
         }
         ws.LastDir = FolderOf(*chosen);
@@ -465,8 +463,8 @@ std::optional<std::string> CheckSizeFactor(double size)
     return std::nullopt;
 }
 
-std::optional<std::string> TVekoraCore::SetImageAdjustments(const std::string& x, const std::string& y,
-                                                            const std::string& size)
+std::optional<std::string> TVekoraCore::SetImageAdjustments(
+    const std::string& x, const std::string& y, const std::string& size)
 {
     const auto dx = ParseInt(Trim(x));
     if (!dx)

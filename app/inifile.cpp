@@ -56,7 +56,7 @@ std::optional<TSpan> findSection(const std::vector<std::string>& lines, const st
         std::size_t end = i + 1;
         while (end < lines.size() && !sectionOf(lines[end]))
             ++end;
-        return TSpan{i, end};
+        return TSpan {i, end};
     }
     return std::nullopt;
 }
@@ -205,7 +205,7 @@ bool TIniFile::EraseSection(const std::string& section)
     if (!span)
         return true;
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(span->header),
-                lines.begin() + static_cast<std::ptrdiff_t>(span->end));
+        lines.begin() + static_cast<std::ptrdiff_t>(span->end));
     return store(lines);
 }
 

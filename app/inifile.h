@@ -18,7 +18,7 @@ namespace vek {
 class TIniFile {
 public:
     TIniFile() = default;
-    explicit TIniFile(std::filesystem::path path) : FPath(std::move(path)) {}
+    explicit TIniFile(std::filesystem::path path) : FPath(std::move(path)) { }
 
     const std::filesystem::path& path() const { return FPath; }
 

@@ -5,11 +5,8 @@
 
 namespace vek {
 
-const std::array<TPenStyleName, 5> PenStyleNames = {{{"Solid", TPenStyle::Solid},
-                                                     {"Dash", TPenStyle::Dash},
-                                                     {"Dot", TPenStyle::Dot},
-                                                     {"DashDot", TPenStyle::DashDot},
-                                                     {"DashDotDot", TPenStyle::DashDotDot}}};
+const std::array<TPenStyleName, 5> PenStyleNames = {{{"Solid", TPenStyle::Solid}, {"Dash", TPenStyle::Dash},
+    {"Dot", TPenStyle::Dot}, {"DashDot", TPenStyle::DashDot}, {"DashDotDot", TPenStyle::DashDotDot}}};
 
 TOptions::TOptions(const TIniFile& ini, std::string section) : name(std::move(section))
 {
@@ -55,7 +52,7 @@ std::unique_ptr<TOptions> TOptions::Recreate(const TIniFile& ini) const
 // The arrow keys are read before the plot keys, as the file lists them.
 TOptionsConsen::ArrowKeys TOptionsConsen::readArrowKeys(const TIniFile& ini, const std::string& section)
 {
-    ArrowKeys a{};
+    ArrowKeys a {};
     a.color = IniReadInteger(ini, section, "ArrowColor", 32768);
     a.width = IniReadInteger(ini, section, "ArrowWidth", 1);
     a.style = static_cast<TPenStyle>(IniReadInteger(ini, section, "ArrowStyle", 1));

@@ -77,10 +77,9 @@ private:
 };
 
 // Each window has its own option type; they add nothing stored.
-template <int Tag>
-class TTaggedOptions : public TOptions {
+template <int Tag> class TTaggedOptions : public TOptions {
 public:
-    TTaggedOptions(const TIniFile& ini, std::string section) : TOptions(ini, std::move(section)) {}
+    TTaggedOptions(const TIniFile& ini, std::string section) : TOptions(ini, std::move(section)) { }
     std::unique_ptr<TOptions> Recreate(const TIniFile& ini) const override
     {
         return std::make_unique<TTaggedOptions>(ini, name);

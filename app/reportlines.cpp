@@ -13,7 +13,7 @@ std::vector<std::string> PlainReportLines(const std::string& line)
     return {line};
 }
 
-TReportLog::TReportLog(std::vector<std::string> header) : FLines(std::move(header)) {}
+TReportLog::TReportLog(std::vector<std::string> header) : FLines(std::move(header)) { }
 
 void TReportLog::add(const std::string& line)
 {

@@ -103,7 +103,7 @@ void WriteWindowPlacement(TIniFile& ini, const std::string& key, const TWindowPl
 bool ReadWindowPlacement(const TIniFile& ini, const std::string& key, TWindowPlacement& wp)
 {
     std::istringstream in(ini.ReadString("WinPos", key, ""));
-    TWindowPlacement r{};
+    TWindowPlacement r {};
     for (int& v : r) {
         std::string word;
         if (!(in >> word))

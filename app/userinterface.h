@@ -41,12 +41,12 @@ public:
     virtual std::optional<std::string> ImageFileNameDialog() { return std::nullopt; }
 
     // Lets pending window messages run so that windows keep painting.
-    virtual void ProcessMessages() {}
-    virtual void SetBusyCursor() {}
-    virtual void RestoreCursor() {}
+    virtual void ProcessMessages() { }
+    virtual void SetBusyCursor() { }
+    virtual void RestoreCursor() { }
     // The main window's gauge: shown with 0..100 while long work runs.
-    virtual void ShowProgress(bool /*visible*/) {}
-    virtual void SetProgress(int /*percent*/) {}
+    virtual void ShowProgress(bool /*visible*/) { }
+    virtual void SetProgress(int /*percent*/) { }
 };
 
 // Answers from a script: the next file of a queue for each file dialog,
@@ -58,7 +58,7 @@ public:
     std::optional<std::string> OpenFileDialog(const TFileDialogRequest& request) override;
     std::optional<std::string> SaveFileDialog(const TFileDialogRequest& request) override;
 
-    std::vector<std::string> files;     // answers to the open dialogs, in order
+    std::vector<std::string> files; // answers to the open dialogs, in order
     std::vector<std::string> saveFiles; // answers to the save dialogs, in order
     // The answer to the next image file name dialog; used once.
     std::optional<std::string> imageFileName;
@@ -68,9 +68,9 @@ public:
         imageFileName.reset();
         return answer;
     }
-    std::vector<bool> answers;          // answers to the questions, in order; then `defaultAnswer`
+    std::vector<bool> answers; // answers to the questions, in order; then `defaultAnswer`
     bool defaultAnswer = true;
-    std::vector<std::string> errors;    // every error shown
+    std::vector<std::string> errors; // every error shown
     std::vector<std::string> questions; // every question asked
     std::vector<TFileDialogRequest> dialogs;
     // Called for each error as it is shown (the command-line front end prints it).

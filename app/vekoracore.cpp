@@ -8,9 +8,9 @@
 #include "fileio/qmxreader.h"
 #include "fileio/tokens.h"
 #include "fileio/vekreader.h"
+#include "imaging/pictures.h"
 #include "model/exception.h"
 #include "model/numfmt.h"
-#include "imaging/pictures.h"
 #include "model/specimen.h"
 
 #include <filesystem>
@@ -19,9 +19,21 @@
 namespace vek {
 
 const std::array<const char*, kActionCount> ActionCaptions = {
-    "Data ...", "Target config. ...", "Estimates ...",   "GPA",         "Fit to Target",
-    "Unwarp",   "Average",            "Estimate images", "Data",        "Consensus",
-    "Target",   "Targets",            "Unwarped images", "Average image", "Estimated images",
+    "Data ...",
+    "Target config. ...",
+    "Estimates ...",
+    "GPA",
+    "Fit to Target",
+    "Unwarp",
+    "Average",
+    "Estimate images",
+    "Data",
+    "Consensus",
+    "Target",
+    "Targets",
+    "Unwarped images",
+    "Average image",
+    "Estimated images",
 };
 
 TAction ControlAction(TControl c)
@@ -74,7 +86,7 @@ std::string SettingsFolder(bool useExeDir, const std::string& exeDir, const std:
     return (std::filesystem::path(documentsDir) / "vek").string();
 }
 
-TVekoraCore::TVekoraCore(TUserInterface& ui) : FUi(ui) {}
+TVekoraCore::TVekoraCore(TUserInterface& ui) : FUi(ui) { }
 
 TVekoraCore::~TVekoraCore() = default;
 
@@ -162,8 +174,8 @@ std::unique_ptr<TOptions> makeOptions(const TIniFile& ini, const char* section, 
     try {
         return std::make_unique<T>(ini, section);
     } catch (const EvekException& e) {
-        ui.ErrorMessage(std::string(e.what()) + "\nin section [" + section
-                        + "] of the settings file;\nthe defaults are used.");
+        ui.ErrorMessage(
+            std::string(e.what()) + "\nin section [" + section + "] of the settings file;\nthe defaults are used.");
         return std::make_unique<T>(TIniFile(), section);
     }
 }
@@ -387,7 +399,7 @@ void TVekoraCore::PageControlChange(int page)
         view.setMenu(TMenu::ActionsTarget, ws.Mode == 1);
         view.setMenu(TMenu::ActionsTargets, ws.Mode == 2);
         static const char* const headings[] = {"@H..... Consensus mode .....", "@H..... Fit to target mode .....",
-                                               "@H..... Fit to multiple targets mode ....."};
+            "@H..... Fit to multiple targets mode ....."};
         report(headings[ws.Mode]);
         report(" ");
     });
@@ -398,8 +410,7 @@ void TVekoraCore::ModeChangeMenu(int item)
     if (FBusy)
         return;
     static const char* const lines[] = {"Mode = unwarp to consensus configuration",
-                                        "Mode = unwarp to target configuration",
-                                        "Mode = unwarp to target configurations"};
+        "Mode = unwarp to target configuration", "Mode = unwarp to target configurations"};
     item = item < 0 ? 0 : item > 2 ? 2 : item;
     view.modesMenu = item;
     report(lines[item]);
@@ -440,7 +451,7 @@ bool TVekoraCore::FormCloseQuery()
     if (ws.SettingsFile) {
         TIniFile& ini = *ws.SettingsFile;
         for (auto* set : {&ws.SpecimenPlotOptions, &ws.ConsensusPlotOptions, &ws.UnwarpPlotOptions,
-                          &ws.AveragePlotOptions, &ws.EstimImagePlotOptions, &ws.EstimConfigsPlotOptions}) {
+                 &ws.AveragePlotOptions, &ws.EstimImagePlotOptions, &ws.EstimConfigsPlotOptions}) {
             if (*set)
                 (*set)->Save(ini);
             set->reset();

@@ -91,14 +91,14 @@ public:
     const std::string& hint(TAction a) const { return FHint[static_cast<std::size_t>(a)]; }
     void setHint(TAction a, std::string text) { FHint[static_cast<std::size_t>(a)] = std::move(text); }
 
-    int modesMenu = 0;      // the checked "Modes" item: 0 consensus, 1 target, 2 targets
-    std::string caption;    // the main window's caption
+    int modesMenu = 0; // the checked "Modes" item: 0 consensus, 1 target, 2 targets
+    std::string caption; // the main window's caption
 
 private:
-    std::array<bool, kActionCount> FAction{};
-    std::array<std::optional<bool>, kControlCount> FControl{};
+    std::array<bool, kActionCount> FAction {};
+    std::array<std::optional<bool>, kControlCount> FControl {};
     std::array<std::string, kLabelCount> FLabel;
-    std::array<bool, kMenuCount> FMenu{};
+    std::array<bool, kMenuCount> FMenu {};
     std::array<std::string, kActionCount> FHint;
 };
 
@@ -170,8 +170,7 @@ public:
     // The image adjustments as the "Image adjustments ..." dialog takes them,
     // field by field: a field that is not a number of its kind stops there
     // with the conversion error (the fields before it are taken).
-    std::optional<std::string> SetImageAdjustments(const std::string& x, const std::string& y,
-                                                   const std::string& size);
+    std::optional<std::string> SetImageAdjustments(const std::string& x, const std::string& y, const std::string& size);
 
     // Worker threads of the image pipeline: 0 for all cores.
     unsigned imageThreads = 0;

@@ -9,8 +9,8 @@
 #include "fileio/tokens.h"
 #include "fileio/vekreader.h"
 #include "fileio/vekwriter.h"
-#include "model/exception.h"
 #include "imaging/pictures.h"
+#include "model/exception.h"
 #include "model/specimen.h"
 #include "numerics/computehooks.h"
 #include "numerics/procrustes.h"
@@ -98,7 +98,7 @@ void TVekoraCore::OpenTargetActionExecute()
                 core.view.setAction(TAction::UnwarpImages, false);
                 core.view.setAction(TAction::AverageImages, false);
             }
-        } enabling{*this};
+        } enabling {*this};
 
         const auto chosen = FUi.OpenFileDialog(request);
         if (!chosen)
@@ -116,7 +116,7 @@ void TVekoraCore::OpenTargetActionExecute()
             throw EvekException("No target configuration in " + ws.TargetFileName);
         if (nLMtarget != ws.nLM)
             throw EvekException("Number of landmarks in target spec. (" + std::to_string(nLMtarget)
-                                + ")\nnot same as in data (" + std::to_string(ws.nLM) + ").");
+                + ")\nnot same as in data (" + std::to_string(ws.nLM) + ").");
         report("Target data file: " + ws.TargetFileName);
         view.setLabel(TLabel::target_lab, std::filesystem::path(ws.TargetFileName).filename().string());
         if (nTargets > 1)

@@ -41,8 +41,8 @@ QImage Photo(int width, int height, unsigned seed)
         uchar* row = image.scanLine(r);
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c)
-                row[3 * x + c] = static_cast<uchar>(
-                    std::clamp(((x * (c + 1) + r * (3 - c)) / 7 + static_cast<int>(seed) * 13) % 256 + noise(rng), 0, 255));
+                row[3 * x + c] = static_cast<uchar>(std::clamp(
+                    ((x * (c + 1) + r * (3 - c)) / 7 + static_cast<int>(seed) * 13) % 256 + noise(rng), 0, 255));
     }
     return image;
 }
@@ -62,7 +62,7 @@ TStudyShape Shapes(int nLM, int count, int width, int height, double bend, unsig
     std::vector<Tcoords> ref;
     for (int j = 0; j < nLM; ++j)
         ref.push_back({ux(rng), uy(rng)});
-    TStudyShape s{TSpecimen::fromPoints(ref), {}};
+    TStudyShape s {TSpecimen::fromPoints(ref), {}};
     for (int i = 0; i < count; ++i) {
         std::vector<Tcoords> p;
         for (const Tcoords& q : ref)
@@ -122,7 +122,13 @@ void BM_Unwarp2048Fast(benchmark::State& state)
         state.counters["speedup"] = it->second / (total / static_cast<double>(state.iterations()));
 }
 // Second argument: threads, 0 for all cores.
-BENCHMARK(BM_Unwarp2048Fast)->Args({20, 0})->Args({60, 0})->Args({20, 1})->Args({60, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Unwarp2048Fast)
+    ->Args({20, 0})
+    ->Args({60, 0})
+    ->Args({20, 1})
+    ->Args({60, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Photographs written once as JPEG files; `distinct` files serve `count`
 // specimens in turn.
@@ -163,25 +169,19 @@ void WholeRun(benchmark::State& state, int width, int height, int distinctFiles)
         ComputeLMatrix(*shapes.ref, L, index);
         TPicturesList unwarped;
         UnwarpSpecimens(*shapes.ref, *L, *index, jobs, UnwarpFrame(width, height, 0, 0), {},
-                        [&](int, std::unique_ptr<QImage> image) { unwarped.Add(std::move(image)); });
+            [&](int, std::unique_ptr<QImage> image) { unwarped.Add(std::move(image)); });
         auto average = AverageImages(unwarped);
         benchmark::DoNotOptimize(average.get());
     }
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
-void BM_WholeRun100x800x600(benchmark::State& state)
-{
-    WholeRun(state, 800, 600, 100);
-}
+void BM_WholeRun100x800x600(benchmark::State& state) { WholeRun(state, 800, 600, 100); }
 BENCHMARK(BM_WholeRun100x800x600)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_WholeRun100x2048x1536(benchmark::State& state)
-{
-    WholeRun(state, 2048, 1536, 10);
-}
+void BM_WholeRun100x2048x1536(benchmark::State& state) { WholeRun(state, 2048, 1536, 10); }
 BENCHMARK(BM_WholeRun100x2048x1536)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -36,7 +36,7 @@ std::vector<std::vector<Tcoords>> ScatteredShapes(int count, int nLM, unsigned s
         for (const auto& m : mean) {
             const double x = m[0] + 0.03 * unit(rng), y = m[1] + 0.03 * unit(rng);
             p.push_back({tx + scale * (std::cos(angle) * x - std::sin(angle) * y),
-                         ty + scale * (std::sin(angle) * x + std::cos(angle) * y)});
+                ty + scale * (std::sin(angle) * x + std::cos(angle) * y)});
         }
         shapes.push_back(std::move(p));
     }
@@ -68,7 +68,7 @@ void BM_ComputeGPA(benchmark::State& state)
         passes = 0;
         state.ResumeTiming();
         ComputeGPA([&](const std::string& line) { passes += line.size() > 5 && line[4] != 'r' && line[4] != ' '; },
-                   TComputeHooks{}, ref, data, aligned, bounds);
+            TComputeHooks {}, ref, data, aligned, bounds);
         benchmark::DoNotOptimize(aligned.get());
         state.PauseTiming();
         data.Clear();
@@ -106,16 +106,15 @@ void BM_EvaluateSpline(benchmark::State& state)
     SplineCoefficients(*target, *L, *index, W);
     const int side = 256;
     for (auto _ : state) {
-        Tcoords out{0, 0};
+        Tcoords out {0, 0};
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
                 EvaluateSpline(*source, &W, {600.0 + 4 * x, 500.0 + 4 * y}, out);
                 benchmark::DoNotOptimize(out);
             }
     }
-    state.counters["per_point"] = benchmark::Counter(static_cast<double>(side) * side,
-                                                     benchmark::Counter::kIsIterationInvariantRate
-                                                         | benchmark::Counter::kInvert);
+    state.counters["per_point"] = benchmark::Counter(
+        static_cast<double>(side) * side, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EvaluateSpline)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);
 

@@ -68,7 +68,7 @@ bool ReadOnce(const std::string& text, std::unique_ptr<vek::TdataList>& data)
     vek::TSpecimen* first = nullptr;
     vek::TReadMeans means;
     data = std::make_unique<vek::TdataList>();
-    return vek::ReadVekFile(f, first, data, false, means, vek::TReadContext{});
+    return vek::ReadVekFile(f, first, data, false, means, vek::TReadContext {});
 }
 
 // Resident memory of the data set, measured on the process's first read so
@@ -98,7 +98,7 @@ void BM_ReadVekFile(benchmark::State& state)
         vek::TTextFile f(in);
         vek::TSpecimen* first = nullptr;
         vek::TReadMeans means;
-        const bool ok = vek::ReadVekFile(f, first, data, false, means, vek::TReadContext{});
+        const bool ok = vek::ReadVekFile(f, first, data, false, means, vek::TReadContext {});
         benchmark::DoNotOptimize(ok);
         if (!ok || data->Count() != kSpecimens)
             state.SkipWithError("the generated file did not read back");
@@ -107,10 +107,10 @@ void BM_ReadVekFile(benchmark::State& state)
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
-    state.counters["file_bytes"] =
-        benchmark::Counter(static_cast<double>(text.size()), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
-    state.counters["dataset_resident"] =
-        benchmark::Counter(static_cast<double>(dataSetBytes), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+    state.counters["file_bytes"] = benchmark::Counter(
+        static_cast<double>(text.size()), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+    state.counters["dataset_resident"] = benchmark::Counter(
+        static_cast<double>(dataSetBytes), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
 }
 BENCHMARK(BM_ReadVekFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -10,60 +10,59 @@
 #include "imaging/pictures.h"
 #include "report/reportdocument.h"
 
-#include <QDateTime>
-#include <QStringList>
 #include "model/numfmt.h"
 #include "model/specimen.h"
+#include <QDateTime>
+#include <QStringList>
 
 #include <filesystem>
-#include <unistd.h>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace vek {
 
 namespace {
 
-const char* const kUsage =
-    "Usage:\n"
-    "  vekora-cli [OPTIONS] info DATA\n"
-    "  vekora-cli [OPTIONS] consensus DATA -o DIR\n"
-    "  vekora-cli [OPTIONS] target DATA TARGET -o DIR\n"
-    "  vekora-cli [OPTIONS] targets DATA TARGETS -o DIR\n"
-    "  vekora-cli --help | --version\n"
-    "\n"
-    "DATA, TARGET and TARGETS are landmark files (.VEK or .QMX, any letter case).\n"
-    "\n"
-    "Commands (each runs the main window's own actions, in this order):\n"
-    "  info        \"Data ...\" on DATA\n"
-    "  consensus   \"Data ...\" on DATA, \"GPA\"; with images \"Unwarp\", \"Average\"\n"
-    "  target      the Target page, \"Data ...\" on DATA, \"Target config. ...\" on\n"
-    "              TARGET, \"Fit to Target\"; with images \"Unwarp\", \"Average\"\n"
-    "  targets     the Targets page, \"Data ...\" on DATA, \"Targets ...\" on\n"
-    "              TARGETS; with images \"Estimate targets\"\n"
-    "Then they write into DIR: report.txt; consensus.vek, aligned.vek and\n"
-    "aligned.qmx (consensus, target); with images unw01.PNG ... and average.png\n"
-    "(consensus, target) or estimates.vek and est_001.PNG ... (targets).\n"
-    "\n"
-    "Options:\n"
-    "  -o, --out DIR    output folder (created when missing); not for info\n"
-    "  --decimal C      the decimal character, \".\" or \",\" (default \".\")\n"
-    "  --dx N, --dy N   image adjustments: shift in pixels (integers, default 0)\n"
-    "  --size F         image adjustment: magnification (default 1)\n"
-    "  --image-type T   type of the images written: png, jpg, tif, bmp, ... (default png)\n"
-    "  --no-images      stop after the superimposition even when the data name images\n"
-    "  --threads N      worker threads for the images (default: all cores)\n"
-    "  --settings FILE  read and write this settings file as the program does\n"
-    "  -q, --quiet      do not print the report\n"
-    "  -h, --help       print this help\n"
-    "  --version        print the program's version\n"
-    "  --               what follows are commands and files, not options\n"
-    "\n"
-    "The report goes to standard output, every message the program would show\n"
-    "in a box to standard error. Exit status: 0 when every step ran and every\n"
-    "file was written, 1 when a step failed, 2 for a usage error.\n";
+const char* const kUsage = "Usage:\n"
+                           "  vekora-cli [OPTIONS] info DATA\n"
+                           "  vekora-cli [OPTIONS] consensus DATA -o DIR\n"
+                           "  vekora-cli [OPTIONS] target DATA TARGET -o DIR\n"
+                           "  vekora-cli [OPTIONS] targets DATA TARGETS -o DIR\n"
+                           "  vekora-cli --help | --version\n"
+                           "\n"
+                           "DATA, TARGET and TARGETS are landmark files (.VEK or .QMX, any letter case).\n"
+                           "\n"
+                           "Commands (each runs the main window's own actions, in this order):\n"
+                           "  info        \"Data ...\" on DATA\n"
+                           "  consensus   \"Data ...\" on DATA, \"GPA\"; with images \"Unwarp\", \"Average\"\n"
+                           "  target      the Target page, \"Data ...\" on DATA, \"Target config. ...\" on\n"
+                           "              TARGET, \"Fit to Target\"; with images \"Unwarp\", \"Average\"\n"
+                           "  targets     the Targets page, \"Data ...\" on DATA, \"Targets ...\" on\n"
+                           "              TARGETS; with images \"Estimate targets\"\n"
+                           "Then they write into DIR: report.txt; consensus.vek, aligned.vek and\n"
+                           "aligned.qmx (consensus, target); with images unw01.PNG ... and average.png\n"
+                           "(consensus, target) or estimates.vek and est_001.PNG ... (targets).\n"
+                           "\n"
+                           "Options:\n"
+                           "  -o, --out DIR    output folder (created when missing); not for info\n"
+                           "  --decimal C      the decimal character, \".\" or \",\" (default \".\")\n"
+                           "  --dx N, --dy N   image adjustments: shift in pixels (integers, default 0)\n"
+                           "  --size F         image adjustment: magnification (default 1)\n"
+                           "  --image-type T   type of the images written: png, jpg, tif, bmp, ... (default png)\n"
+                           "  --no-images      stop after the superimposition even when the data name images\n"
+                           "  --threads N      worker threads for the images (default: all cores)\n"
+                           "  --settings FILE  read and write this settings file as the program does\n"
+                           "  -q, --quiet      do not print the report\n"
+                           "  -h, --help       print this help\n"
+                           "  --version        print the program's version\n"
+                           "  --               what follows are commands and files, not options\n"
+                           "\n"
+                           "The report goes to standard output, every message the program would show\n"
+                           "in a box to standard error. Exit status: 0 when every step ran and every\n"
+                           "file was written, 1 when a step failed, 2 for a usage error.\n";
 
 struct TCliOptions {
     std::string command;
@@ -225,9 +224,9 @@ std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptio
     }
     if (opt.command.empty())
         return std::string("no command given");
-    const std::size_t operands = opt.command == "info" || opt.command == "consensus"  ? 1u
-                                 : opt.command == "target" || opt.command == "targets" ? 2u
-                                                                                       : 0u;
+    const std::size_t operands = opt.command == "info" || opt.command == "consensus" ? 1u
+        : opt.command == "target" || opt.command == "targets"                        ? 2u
+                                                                                     : 0u;
     if (operands == 0)
         return "unknown command '" + opt.command + "'";
     if (opt.operands.size() != operands)
@@ -248,8 +247,8 @@ std::optional<std::string> checkSize(const TCliOptions& opt)
     if (!opt.size)
         return std::nullopt;
     const char decimal = opt.decimal ? *opt.decimal
-                         : opt.settings.empty() ? '.'
-                                                : SettingsDecimalChar(TIniFile(CleanPath(opt.settings)));
+        : opt.settings.empty()       ? '.'
+                                     : SettingsDecimalChar(TIniFile(CleanPath(opt.settings)));
     const auto f = ParseFloat(*opt.size, decimal);
     if (!f)
         return "--size takes a number written with the decimal character \"" + std::string(1, decimal) + "\"";
@@ -275,7 +274,7 @@ std::vector<std::string> reportHeader()
 {
     std::vector<std::string> lines;
     for (const QString& l : ReportHeaderTexts(QString::fromLatin1(kProgName), QString::fromLatin1(kProgVersion),
-                                              QString::fromLatin1(kCopyYear), QDateTime::currentDateTime()))
+             QString::fromLatin1(kCopyYear), QDateTime::currentDateTime()))
         lines.push_back(l.toStdString());
     return lines;
 }
@@ -347,8 +346,8 @@ int TCliRun::run()
         std::error_code ec;
         std::filesystem::create_directories(out, ec);
         if (ec || !std::filesystem::is_directory(out)) {
-            ui.ErrorMessage("Cannot create the output folder " + out.string()
-                            + (ec ? ": " + ec.message() : std::string()));
+            ui.ErrorMessage(
+                "Cannot create the output folder " + out.string() + (ec ? ": " + ec.message() : std::string()));
             return close(false);
         }
     }
@@ -409,7 +408,7 @@ int TCliRun::run()
         const std::size_t errors = ui.errors.size();
         core.EstimateImagesActionExecute();
         ok = ui.errors.size() == errors && core.ws.EstimatedPictures
-             && core.ws.EstimatedPictures->Count() == core.ws.EstimatedConfigsData->Count();
+            && core.ws.EstimatedPictures->Count() == core.ws.EstimatedConfigsData->Count();
         if (ok) {
             ui.imageFileName = "est" + type;
             ok = save(&TVekoraCore::SaveEstimatesClick, "estimates.vek");

@@ -12,7 +12,7 @@ namespace vek {
 // One numbered help context: the page of the help and the place on it.
 struct THelpTopic {
     int context;
-    const char* page;   // file of the help, e.g. "report.html"
+    const char* page; // file of the help, e.g. "report.html"
     const char* anchor; // empty: the top of the page
 };
 

@@ -24,7 +24,7 @@ char upperChar(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch -
 // Words of the file's lines, across lines, for the label and value sections.
 class TWordReader {
 public:
-    TWordReader(TTextFile& file) : f(file) {}
+    TWordReader(TTextFile& file) : f(file) { }
 
     // The next word of the current line; nothing when the line is used up.
     std::optional<std::string> nextInLine()
@@ -75,7 +75,7 @@ void readLabels(TWordReader& w, unsigned count, std::vector<std::string>& labels
 
 bool ReadQmxMatrix(TTextFile& f, TQmxMatrix& m, const TReadContext& ctx)
 {
-    m = TQmxMatrix{};
+    m = TQmxMatrix {};
     std::string header;
     bool firstLine = true;
     for (;;) {
@@ -139,7 +139,7 @@ bool ReadQmxMatrix(TTextFile& f, TQmxMatrix& m, const TReadContext& ctx)
         // Only plane and space coordinates make specimens the program can use.
         if (m.d != 2 && m.d != 3)
             throw EvekException("Invalid DIM= value (" + std::to_string(m.d) + ") in QMX header line:\n"
-                                + "coordinates per landmark must be 2 or 3.");
+                + "coordinates per landmark must be 2 or 3.");
     }
 
     TWordReader w(f);
@@ -187,7 +187,7 @@ bool ReadQmxMatrix(TTextFile& f, TQmxMatrix& m, const TReadContext& ctx)
                 *word = m.missingCode;
             } else if (!ParseFloat(*word, decimal)) {
                 throw EvekException("Invalid data value (" + *word + ") for row " + std::to_string(k) + ", column "
-                                    + std::to_string(j));
+                    + std::to_string(j));
             }
             row.push_back(std::move(*word));
         }
@@ -206,7 +206,7 @@ bool ReadQmxMatrix(TTextFile& f, TQmxMatrix& m, const TReadContext& ctx)
 }
 
 bool QmxToSpecimens(TTextFile& f, int /*build*/, TSpecimen*& specimen, std::unique_ptr<TdataList>& data,
-                    TReadMeans& means, const TReadContext& ctx)
+    TReadMeans& means, const TReadContext& ctx)
 {
     TQmxMatrix m;
     ReadQmxMatrix(f, m, ctx);
@@ -218,7 +218,7 @@ bool QmxToSpecimens(TTextFile& f, int /*build*/, TSpecimen*& specimen, std::uniq
     const unsigned n = m.c / d;
     if (n < 3)
         throw EvekException("Error: cannot use < 3 landmarks");
-    means = TReadMeans{};
+    means = TReadMeans {};
     if (!data)
         data = std::make_unique<TdataList>();
     data->setAnyImages(false);

@@ -33,7 +33,7 @@ bool ReadQmxMatrix(TTextFile& f, TQmxMatrix& m, const TReadContext& ctx);
 
 // Reads a QMX matrix and builds one specimen per row. `specimen` is the
 // specimen of the last row. True when at least one specimen was built.
-bool QmxToSpecimens(TTextFile& f, int build, TSpecimen*& specimen, std::unique_ptr<TdataList>& data,
-                    TReadMeans& means, const TReadContext& ctx);
+bool QmxToSpecimens(TTextFile& f, int build, TSpecimen*& specimen, std::unique_ptr<TdataList>& data, TReadMeans& means,
+    const TReadContext& ctx);
 
 } // namespace vek

@@ -6,7 +6,7 @@
 
 namespace vek {
 
-TTextFile::TTextFile(std::istream& in) : FIn(in), FBuf(1u << 16) {}
+TTextFile::TTextFile(std::istream& in) : FIn(in), FBuf(1u << 16) { }
 
 bool TTextFile::fill()
 {
@@ -41,7 +41,7 @@ void TTextFile::readLine(std::string& line)
         const std::size_t take = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - start) : avail;
         if (line.size() + take > kMaxLine)
             throw EvekException("Error in file,\nline " + std::to_string(FLine) + " is longer than "
-                                + std::to_string(kMaxLine) + " characters");
+                + std::to_string(kMaxLine) + " characters");
         line.append(start, take);
         FPos += take;
         if (nl) {

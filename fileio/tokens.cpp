@@ -125,8 +125,8 @@ int StrToIntChecked(std::string_view text)
     return *value;
 }
 
-void ReadKeywordLine(TTextFile& f, std::string& keyword, std::string& first, std::string& rest,
-                     const ErrorBoxProc& errorBox)
+void ReadKeywordLine(
+    TTextFile& f, std::string& keyword, std::string& first, std::string& rest, const ErrorBoxProc& errorBox)
 {
     std::string line;
     f.readLine(line);

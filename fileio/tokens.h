@@ -29,7 +29,7 @@ int StrToIntChecked(std::string_view text);
 
 // One keyword line: KEYWORD=first rest. A line without "=" reports it and
 // leaves the keyword as it was.
-void ReadKeywordLine(TTextFile& f, std::string& keyword, std::string& first, std::string& rest,
-                     const ErrorBoxProc& errorBox);
+void ReadKeywordLine(
+    TTextFile& f, std::string& keyword, std::string& first, std::string& rest, const ErrorBoxProc& errorBox);
 
 } // namespace vek

@@ -67,8 +67,7 @@ int roundHalfEven(double v, const std::string& line)
     return static_cast<int>(r);
 }
 
-template <typename Point, int Dims>
-std::vector<Point> readPoints(TTextFile& f, long long n)
+template <typename Point, int Dims> std::vector<Point> readPoints(TTextFile& f, long long n)
 {
     std::vector<Point> pts;
     // never trust a count for an allocation: the points are there or not
@@ -81,10 +80,10 @@ std::vector<Point> readPoints(TTextFile& f, long long n)
         f.readLine(line);
         if (lineTokens(line, views, owned) != Dims)
             coordinateError(line);
-        Point p{};
+        Point p {};
         for (int j = 0; j < Dims; ++j)
-            p[static_cast<std::size_t>(j)] = coordinate(views[static_cast<std::size_t>(j)], decimal,
-                                                        "Bad decimal character in coordinates?");
+            p[static_cast<std::size_t>(j)]
+                = coordinate(views[static_cast<std::size_t>(j)], decimal, "Bad decimal character in coordinates?");
         pts.push_back(p);
     }
     return pts;
@@ -113,7 +112,7 @@ struct FailedRead {
 class VekReader {
 public:
     VekReader(TTextFile& file, std::unique_ptr<TdataList>& dataSet, bool checkCounts, TReadMeans& readMeans,
-              const TReadContext& context)
+        const TReadContext& context)
         : f(file), data(dataSet), check(checkCounts), means(readMeans), ctx(context), decimal(DecimalSeparator())
     {
     }
@@ -132,7 +131,7 @@ private:
     {
         // the keyword line has been read: the next read starts after it
         return "Reading stopped at line " + std::to_string(f.lineNumber() - 1) + ":\n" + keyword
-               + "= without a valid count";
+            + "= without a valid count";
     }
     [[noreturn]] void duplicate(const char* what);
 
@@ -151,7 +150,7 @@ private:
 
 bool VekReader::run(TSpecimen*& firstSpecimen)
 {
-    means = TReadMeans{};
+    means = TReadMeans {};
     data->setAnyImages(false);
     bool ok = true;
     try {
@@ -246,19 +245,18 @@ void VekReader::readLM()
     ++k;
     const int n = count(first);
     if (n == -1)
-        throw FailedRead{stopText()};
+        throw FailedRead {stopText()};
     if (previous == 0) {
         if (check && n < 3)
             throw EvekException(specimenText(k, "") + "too few landmarks (" + std::to_string(n) + ")");
     } else if (check && n != previous) {
-        throw EvekException("Error in specimen " + std::to_string(k) + ", number of landmarks ("
-                            + std::to_string(n) + ")\nnot the same as for previous specimen ("
-                            + std::to_string(previous) + ")");
+        throw EvekException("Error in specimen " + std::to_string(k) + ", number of landmarks (" + std::to_string(n)
+            + ")\nnot the same as for previous specimen (" + std::to_string(previous) + ")");
     }
     // The coordinates are read before the specimen is made, so that an
     // absurd count ends at the missing lines instead of in an allocation.
-    std::unique_ptr<TSpecimen> s =
-        n > 0 ? TSpecimen::fromPoints(readPoints<Tcoords, 2>(f, n)) : std::make_unique<TSpecimen>(0u, 2u);
+    std::unique_ptr<TSpecimen> s
+        = n > 0 ? TSpecimen::fromPoints(readPoints<Tcoords, 2>(f, n)) : std::make_unique<TSpecimen>(0u, 2u);
     s->setID(std::to_string(data->Count()));
     TSpecimen& added = data->Add(std::move(s));
     if (n > 0) {
@@ -279,15 +277,15 @@ void VekReader::readLM3()
     ++k;
     const int n = count(first);
     if (n == -1)
-        throw FailedRead{stopText()};
+        throw FailedRead {stopText()};
     if (previous == 0) {
         if (check && n < 3)
             throw EvekException(specimenText(k, "") + "too few landmarks");
     } else if (check && n != previous) {
         throw EvekException(specimenText(k, "") + "number of landmarks not\nthe same as for previous specimen");
     }
-    std::unique_ptr<TSpecimen> s =
-        n > 0 ? TSpecimen::fromPoints3(readPoints<Tcoords3, 3>(f, n)) : std::make_unique<TSpecimen>(0u, 3u);
+    std::unique_ptr<TSpecimen> s
+        = n > 0 ? TSpecimen::fromPoints3(readPoints<Tcoords3, 3>(f, n)) : std::make_unique<TSpecimen>(0u, 3u);
     s->setID(std::to_string(data->Count()));
     TSpecimen& added = data->Add(std::move(s));
     if (n > 0)
@@ -302,7 +300,7 @@ void VekReader::readCurves()
         duplicate("CURVES");
     const int c = count(first);
     if (c == -1)
-        throw FailedRead{stopText()};
+        throw FailedRead {stopText()};
     try {
         for (int i = 0; i < c; ++i) {
             ReadKeywordLine(f, keyword, first, rest, ctx.errorBox);
@@ -310,7 +308,7 @@ void VekReader::readCurves()
                 throw EvekException("Error in file,\nPOINTS= not found");
             const int p = count(first);
             if (p == -1)
-                throw FailedRead{stopText()};
+                throw FailedRead {stopText()};
             s.AddCurve(std::make_unique<Txy>(readPoints<Tcoords, 2>(f, p)));
         }
     } catch (const TReadError&) {
@@ -325,7 +323,7 @@ void VekReader::readOutlines()
         duplicate("OUTLINES");
     const int m = count(first);
     if (m == -1)
-        throw FailedRead{stopText()};
+        throw FailedRead {stopText()};
     TOutlineList& list = s.CreateOutlineList();
     try {
         for (int i = 0; i < m; ++i)
@@ -343,8 +341,9 @@ void VekReader::readOutline(TOutlineList& list)
     if (keyword == "POINTS") {
         const int p = count(first);
         if (p == -1)
-            throw FailedRead{stopText()};
-        TOutline& o = list.Add(std::make_unique<TOutline>(static_cast<unsigned>(p), 0, 0, TOutlineKind::OutlineXY, 0, 0));
+            throw FailedRead {stopText()};
+        TOutline& o
+            = list.Add(std::make_unique<TOutline>(static_cast<unsigned>(p), 0, 0, TOutlineKind::OutlineXY, 0, 0));
         std::vector<std::string> tokens;
         for (int i = 1; i <= p; ++i) {
             f.readLine(line);
@@ -360,11 +359,11 @@ void VekReader::readOutline(TOutlineList& list)
     } else if (keyword == "RADII") {
         const int r = StrToIntChecked(first);
         if (r == -1)
-            throw FailedRead{stopText()};
+            throw FailedRead {stopText()};
         f.readLine(line);
         if (CountWords(line) != 4)
-            throw FailedRead{"Reading stopped at line " + std::to_string(f.lineNumber() - 1)
-                             + ":\nthe line after RADII= must hold four numbers"};
+            throw FailedRead {"Reading stopped at line " + std::to_string(f.lineNumber() - 1)
+                + ":\nthe line after RADII= must hold four numbers"};
         const std::string hint = "Bad decimal character in radii? should be:" + decimalText;
         int x1 = 0, y1 = 0;
         double xBar = 0, yBar = 0;
@@ -397,14 +396,14 @@ void VekReader::readOutline(TOutlineList& list)
     } else if (keyword == "RADIIXY") {
         const int p = count(first);
         if (p == -1)
-            throw FailedRead{stopText()};
-        TOutline& o =
-            list.Add(std::make_unique<TOutline>(static_cast<unsigned>(p), 0, 0, TOutlineKind::OutlineRadiiXY, 0, 0));
+            throw FailedRead {stopText()};
+        TOutline& o
+            = list.Add(std::make_unique<TOutline>(static_cast<unsigned>(p), 0, 0, TOutlineKind::OutlineRadiiXY, 0, 0));
         for (int i = 1; i <= p; ++i) {
             f.readLine(line);
             for (unsigned j = 1; j <= 2; ++j) {
-                const double v =
-                    coordinate(NthWord(line, static_cast<int>(j), ctx.errorBox), decimal, "Bad decimal character in XY radii?");
+                const double v = coordinate(
+                    NthWord(line, static_cast<int>(j), ctx.errorBox), decimal, "Bad decimal character in XY radii?");
                 o.putRij(static_cast<unsigned>(i), j, roundHalfEven(v, line));
             }
         }
@@ -412,14 +411,14 @@ void VekReader::readOutline(TOutlineList& list)
     } else if (keyword == "CHAIN") {
         const int kc = count(first);
         if (kc == -1)
-            throw FailedRead{stopText()};
+            throw FailedRead {stopText()};
         const long long x1 = f.readInt();
         const long long y1 = f.readInt();
         if (x1 < INT_MIN || x1 > INT_MAX || y1 < INT_MIN || y1 > INT_MAX)
             throw TReadError("Invalid numeric input");
         f.skipLine();
-        TOutline& o = list.Add(std::make_unique<TOutline>(static_cast<unsigned>(kc), static_cast<int>(x1),
-                                                          static_cast<int>(y1), TOutlineKind::OutlineChain, 0, 0));
+        TOutline& o = list.Add(std::make_unique<TOutline>(
+            static_cast<unsigned>(kc), static_cast<int>(x1), static_cast<int>(y1), TOutlineKind::OutlineChain, 0, 0));
         unsigned codes = 0;
         while (codes < static_cast<unsigned>(kc)) {
             if (f.seekEoln())
@@ -465,7 +464,7 @@ void ReadXYPoints(TTextFile& f, Txy& xy)
 }
 
 bool ReadVekFile(TTextFile& f, TSpecimen*& first, std::unique_ptr<TdataList>& data, bool check, TReadMeans& means,
-                 const TReadContext& ctx)
+    const TReadContext& ctx)
 {
     first = nullptr;
     if (!data)
@@ -503,7 +502,7 @@ TInputFile::TInputFile(const std::filesystem::path& fileName) : FImpl(std::make_
 TInputFile::~TInputFile() = default;
 
 void ReadDataFile(const std::filesystem::path& fileName, std::unique_ptr<TdataList>& data, int& nLM, int& nSpec,
-                  TReadMeans& means, const TReadContext& ctx)
+    TReadMeans& means, const TReadContext& ctx)
 {
     TInputFile file(fileName);
     const std::string ext = UpperExtension(fileName);

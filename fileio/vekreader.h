@@ -16,7 +16,7 @@ class Txy;
 
 // What a reader needs from the program around it.
 struct TReadContext {
-    ErrorBoxProc errorBox;                 // reports and goes on reading
+    ErrorBoxProc errorBox; // reports and goes on reading
     std::function<void()> processMessages; // once per specimen: keeps windows painting
 };
 
@@ -35,8 +35,8 @@ struct TReadMeans {
 // Returns false when reading stopped on a missing count; data is then reset
 // when a specimen was being read. Raises EvekException with the message of
 // the error otherwise; data is then reset too.
-bool ReadVekFile(TTextFile& f, TSpecimen*& first, std::unique_ptr<TdataList>& data, bool check,
-                 TReadMeans& means, const TReadContext& ctx);
+bool ReadVekFile(TTextFile& f, TSpecimen*& first, std::unique_ptr<TdataList>& data, bool check, TReadMeans& means,
+    const TReadContext& ctx);
 
 // Raises when a landmark coordinate is beyond 1e100 in size (or not a
 // number): the coordinates are too large to compute with. The
@@ -50,7 +50,7 @@ void ReadXYPoints(TTextFile& f, Txy& xy);
 // Reads a target or targets file by its extension (with the landmark-count
 // checks) into a new data set.
 void ReadDataFile(const std::filesystem::path& fileName, std::unique_ptr<TdataList>& data, int& nLM, int& nSpec,
-                  TReadMeans& means, const TReadContext& ctx);
+    TReadMeans& means, const TReadContext& ctx);
 
 // The upper-case extension with its period (".VEK"), empty when there is none.
 std::string UpperExtension(const std::filesystem::path& fileName);

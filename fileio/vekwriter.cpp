@@ -19,8 +19,8 @@ namespace {
 int significantDigits(double x, int significant, std::string& digits)
 {
     char buf[80];
-    const auto [end, ec] =
-        std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, significant - 1);
+    const auto [end, ec]
+        = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, significant - 1);
     const std::string sci = ec == std::errc() ? std::string(buf, end) : std::string("0e+00");
     const auto e = sci.find('e');
     digits.clear();
@@ -94,7 +94,8 @@ std::string FormatSignificant(double x, int precision, int decimals, char decima
     }
     while (static_cast<int>(frac.size()) < decimals)
         frac.push_back('0');
-    const bool zero = whole.find_first_not_of('0') == std::string::npos && frac.find_first_not_of('0') == std::string::npos;
+    const bool zero
+        = whole.find_first_not_of('0') == std::string::npos && frac.find_first_not_of('0') == std::string::npos;
     std::string s = (negative && !zero ? "-" : "") + whole;
     if (decimals > 0)
         s += decimal + frac;
@@ -206,7 +207,8 @@ std::string ConsensusText(const TSpecimen& config, const std::filesystem::path& 
         ext = ".VEK";
     const unsigned n = config.nLM();
     std::ostringstream out;
-    auto point = [&](unsigned i) { return sci(config.getXY3(i, 1), decimal) + ' ' + sci(config.getXY3(i, 2), decimal); };
+    auto point
+        = [&](unsigned i) { return sci(config.getXY3(i, 1), decimal) + ' ' + sci(config.getXY3(i, 2), decimal); };
     if (ext == ".VEK") {
         out << "LM=" << n << '\n';
         for (unsigned i = 1; i <= n; ++i)
@@ -239,7 +241,7 @@ void SaveConsensus(const TSpecimen& config, const std::filesystem::path& fileNam
 }
 
 std::string AlignedDataText(const std::vector<const TSpecimen*>& configs, int nLM, const std::string& extension,
-                            TAlignedKind kind, const std::string& version)
+    TAlignedKind kind, const std::string& version)
 {
     const std::string ext = UpperCase(extension);
     std::ostringstream out;
@@ -268,7 +270,7 @@ std::string AlignedDataText(const std::vector<const TSpecimen*>& configs, int nL
 }
 
 void SaveAlignedData(const std::vector<const TSpecimen*>& configs, int nLM, const std::filesystem::path& fileName,
-                     TAlignedKind kind, const std::string& version)
+    TAlignedKind kind, const std::string& version)
 {
     SaveFileAtomic(fileName, AlignedDataText(configs, nLM, UpperExtension(fileName), kind, version));
 }

@@ -32,8 +32,8 @@ std::string ConsensusText(const TSpecimen& config, const std::filesystem::path& 
 // ("LM=12 Aligned-3") or as a QMX matrix, always with a period.
 enum class TAlignedKind { Aligned, Estimated };
 std::string AlignedDataText(const std::vector<const TSpecimen*>& configs, int nLM, const std::string& extension,
-                            TAlignedKind kind, const std::string& version);
+    TAlignedKind kind, const std::string& version);
 void SaveAlignedData(const std::vector<const TSpecimen*>& configs, int nLM, const std::filesystem::path& fileName,
-                     TAlignedKind kind, const std::string& version);
+    TAlignedKind kind, const std::string& version);
 
 } // namespace vek

@@ -17,10 +17,7 @@ namespace vek {
 
 namespace {
 
-QString qpath(const std::string& path)
-{
-    return QString::fromStdString(path);
-}
+QString qpath(const std::string& path) { return QString::fromStdString(path); }
 
 [[noreturn]] void cannotRead(const std::string& path, const std::string& reason)
 {
@@ -35,17 +32,17 @@ std::string lowerExtension(const std::string& fileName)
         return {};
     std::string ext = fileName.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+        [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return ext;
 }
 
 // Refuses a size beyond the limit before anything is allocated for it.
 void checkSize(const std::string& path, QSize size)
 {
-    if (size.isValid() && std::int64_t{size.width()} * size.height() > MaxImagePixels)
-        cannotRead(path, "its size of " + std::to_string(size.width()) + " x " + std::to_string(size.height())
-                             + " pixels is beyond the limit of " + std::to_string(MaxImagePixels / 1000000)
-                             + " megapixels");
+    if (size.isValid() && std::int64_t {size.width()} * size.height() > MaxImagePixels)
+        cannotRead(path,
+            "its size of " + std::to_string(size.width()) + " x " + std::to_string(size.height())
+                + " pixels is beyond the limit of " + std::to_string(MaxImagePixels / 1000000) + " megapixels");
 }
 
 // Whether a JPEG stream reaches its end-of-image marker: walks the marker
@@ -76,7 +73,7 @@ bool jpegComplete(const QByteArray& bytes)
         }
         if (i + 3 >= n)
             return false;
-        const size_t length = size_t{p[i + 2]} << 8 | p[i + 3];
+        const size_t length = size_t {p[i + 2]} << 8 | p[i + 3];
         if (length < 2 || i + 2 + length > n)
             return false;
         i += 2 + length;
@@ -107,8 +104,9 @@ QImage decode(QImageReader& reader, const std::string& path)
         cannotRead(path, reader.errorString().toStdString());
     QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull() && !image.isNull())
-        cannotRead(path, "not enough memory for " + std::to_string(image.width()) + " x "
-                             + std::to_string(image.height()) + " pixels");
+        cannotRead(path,
+            "not enough memory for " + std::to_string(image.width()) + " x " + std::to_string(image.height())
+                + " pixels");
     return rgb;
 }
 
@@ -157,7 +155,7 @@ QImage LoadImage24(const std::string& path)
     if (!file.open(QIODevice::ReadOnly))
         cannotRead(path, file.errorString().toStdString());
     // A compressed file is far smaller than the pixels it holds.
-    if (file.size() > std::int64_t{ImageAllocationLimitMB} * 1024 * 1024)
+    if (file.size() > std::int64_t {ImageAllocationLimitMB} * 1024 * 1024)
         cannotRead(path, "the file is too large");
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

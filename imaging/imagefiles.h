@@ -13,7 +13,7 @@ namespace vek {
 // 16-bit TIFF of that size 364 MB), and a bound on what a corrupt or hostile
 // header can make us allocate.
 constexpr int ImageAllocationLimitMB = 512;
-constexpr std::int64_t MaxImagePixels = std::int64_t{ImageAllocationLimitMB} * 1024 * 1024 / 4;
+constexpr std::int64_t MaxImagePixels = std::int64_t {ImageAllocationLimitMB} * 1024 * 1024 / 4;
 
 // Sets Qt's image allocation limit to ImageAllocationLimitMB; Qt's default of
 // 128 MB refuses photographs of more than about 33 megapixels. Call once at

@@ -42,15 +42,14 @@ struct TLogTable {
     }
 };
 
-template <class D, class V>
-HWY_INLINE V KernelLog(D d, V x)
+template <class D, class V> HWY_INLINE V KernelLog(D d, V x)
 {
     static const TLogTable table;
     const hn::RebindToSigned<D> di;
     const auto bits = hn::BitCast(di, x);
     const V k = hn::ConvertTo(d, hn::Sub(hn::ShiftRight<52>(bits), hn::Set(di, 1023)));
-    const V y = hn::BitCast(d, hn::Or(hn::And(bits, hn::Set(di, 0x000FFFFFFFFFFFFFLL)),
-                                      hn::Set(di, 0x3FF0000000000000LL)));
+    const V y
+        = hn::BitCast(d, hn::Or(hn::And(bits, hn::Set(di, 0x000FFFFFFFFFFFFFLL)), hn::Set(di, 0x3FF0000000000000LL)));
     const auto index = hn::IndicesFromVec(d, hn::And(hn::ShiftRight<49>(bits), hn::Set(di, 7)));
     const V invc = hn::TableLookupLanes(hn::Load(d, table.invc), index);
     const V logc = hn::TableLookupLanes(hn::Load(d, table.logc), index);
@@ -71,8 +70,7 @@ HWY_INLINE V KernelLog(D d, V x)
     return hn::Add(hn::MulAdd(k, hn::Set(d, 0.69314718055994530942), logc), log1p);
 }
 #else
-template <class D, class V>
-HWY_INLINE V KernelLog(D d, V x)
+template <class D, class V> HWY_INLINE V KernelLog(D d, V x)
 {
     // Squared distances of pixels and landmarks are normal numbers in
     // practice; a subnormal one only makes its vanishing term inexact, which
@@ -128,8 +126,8 @@ void SplineRowImpl(const TSplineKernel& k, double y, int width, std::int64_t* of
 
     const V a01 = hn::Set(d, k.a0[0]), ax1 = hn::Set(d, k.ax[0]), ayy1 = hn::Set(d, k.ay[0] * y);
     const V a02 = hn::Set(d, k.a0[1]), ax2 = hn::Set(d, k.ax[1]), ayy2 = hn::Set(d, k.ay[1] * y);
-    const V affA = hn::Set(d, std::max(std::fabs(k.a0[0]), std::fabs(k.a0[1]))
-                                  + std::max(std::fabs(k.ay[0] * y), std::fabs(k.ay[1] * y)));
+    const V affA = hn::Set(
+        d, std::max(std::fabs(k.a0[0]), std::fabs(k.a0[1])) + std::max(std::fabs(k.ay[0] * y), std::fabs(k.ay[1] * y)));
     const V affX = hn::Set(d, std::max(std::fabs(k.ax[0]), std::fabs(k.ax[1])));
 
     for (int x0 = 0; x0 < width; x0 += N) {
@@ -155,7 +153,8 @@ void SplineRowImpl(const TSplineKernel& k, double y, int width, std::int64_t* of
         // to even as in the step-by-step evaluation.
         const V c = hn::Round(s1);
         const V row = hn::Sub(lastRow, hn::Round(s2));
-        const auto inside = hn::And(hn::And(hn::Ge(c, zero), hn::Lt(c, srcW)), hn::And(hn::Ge(row, zero), hn::Lt(row, srcH)));
+        const auto inside
+            = hn::And(hn::And(hn::Ge(c, zero), hn::Lt(c, srcW)), hn::And(hn::Ge(row, zero), hn::Lt(row, srcH)));
         const V offset = hn::IfThenElse(inside, hn::MulAdd(row, bytesPerLine, hn::Mul(c, three)), outside);
         hn::StoreU(hn::ConvertTo(di, hn::IfThenElse(safe, offset, recompute)), di, offsets + x0);
     }
@@ -189,10 +188,7 @@ std::vector<std::pair<std::int64_t, std::string>> SplineKernelTargets()
     return targets;
 }
 
-void UseSplineKernelTarget(std::int64_t target)
-{
-    hwy::SetSupportedTargetsForTest(target);
-}
+void UseSplineKernelTarget(std::int64_t target) { hwy::SetSupportedTargetsForTest(target); }
 
 } // namespace vek
 #endif

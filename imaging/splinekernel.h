@@ -28,7 +28,7 @@ struct TSplineKernel {
 };
 
 // The byte offset of a source pixel in SplineRow's output, or one of these.
-constexpr std::int64_t SplineOffsetBlack = -1;  // outside the source image
+constexpr std::int64_t SplineOffsetBlack = -1; // outside the source image
 constexpr std::int64_t SplineOffsetUnsafe = -2; // evaluate this pixel step by step
 
 // Extra elements the row buffers need beyond the row width: the last vector

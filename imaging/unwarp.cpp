@@ -29,16 +29,12 @@ constexpr QImage::Format Format24 = QImage::Format_RGB888;
 std::string sizeText(double w, double h)
 {
     auto number = [](double v) {
-        return std::isfinite(v) && std::fabs(v) < 1e15 ? std::to_string(static_cast<long long>(v))
-                                                        : std::to_string(v);
+        return std::isfinite(v) && std::fabs(v) < 1e15 ? std::to_string(static_cast<long long>(v)) : std::to_string(v);
     };
     return number(w) + " x " + number(h);
 }
 
-QImage as24(const QImage& image)
-{
-    return image.format() == Format24 ? image : image.convertToFormat(Format24);
-}
+QImage as24(const QImage& image) { return image.format() == Format24 ? image : image.convertToFormat(Format24); }
 
 QImage newImage24(int width, int height)
 {
@@ -56,8 +52,7 @@ struct TSourcePixels {
     double height;
 
     explicit TSourcePixels(const QImage& image)
-        : bits(image.constBits()), bytesPerLine(image.bytesPerLine()), width(image.width()),
-          height(image.height())
+        : bits(image.constBits()), bytesPerLine(image.bytesPerLine()), width(image.width()), height(image.height())
     {
     }
 
@@ -93,7 +88,7 @@ void checkFrameSize(double w, double h)
 {
     if (!(w >= 0 && h >= 0 && w <= MaxImagePixels && h <= MaxImagePixels && w * h <= MaxImagePixels))
         throw EvekException("The unwarped images would be " + sizeText(w, h) + " pixels, beyond the limit of "
-                            + std::to_string(MaxImagePixels / 1000000) + " megapixels.");
+            + std::to_string(MaxImagePixels / 1000000) + " megapixels.");
 }
 
 } // namespace
@@ -122,7 +117,7 @@ QImage UnwarpImageReference(const TSpecimen& Ref, const Txy& coeff, const QImage
         const double y = frame.OutHeight - r - 1;
         uchar* row = result.scanLine(r);
         for (int x = 0; x < frame.OutWidth; ++x) {
-            Tcoords uv{0, 0};
+            Tcoords uv {0, 0};
             EvaluateSpline(Ref, &coeff, {static_cast<double>(x), y}, uv);
             pixels.copy(row, x, uv[0], uv[1]);
         }
@@ -130,8 +125,8 @@ QImage UnwarpImageReference(const TSpecimen& Ref, const Txy& coeff, const QImage
     return result;
 }
 
-QImage UnwarpImage(const TSpecimen& Ref, const Txy& coeff, const QImage& src, TUnwarpFrame frame,
-                   const TUnwarpControl& control)
+QImage UnwarpImage(
+    const TSpecimen& Ref, const Txy& coeff, const QImage& src, TUnwarpFrame frame, const TUnwarpControl& control)
 {
     if (frame.OutWidth <= 0 || frame.OutHeight <= 0)
         return {};
@@ -140,7 +135,7 @@ QImage UnwarpImage(const TSpecimen& Ref, const Txy& coeff, const QImage& src, TU
     const int height = frame.OutHeight;
     // Raises the errors of unsuitable arguments (no 2-D landmarks, too few
     // coefficients) here, before any thread starts.
-    Tcoords probe{0, 0};
+    Tcoords probe {0, 0};
     EvaluateSpline(Ref, &coeff, {0.0, height - 1.0}, probe);
 
     const int n = static_cast<int>(Ref.nLM());
@@ -193,7 +188,7 @@ QImage UnwarpImage(const TSpecimen& Ref, const Txy& coeff, const QImage& src, TU
             } else if (offset == SplineOffsetBlack) {
                 o[0] = o[1] = o[2] = 0;
             } else {
-                Tcoords uv{0, 0};
+                Tcoords uv {0, 0};
                 EvaluateSpline(Ref, &coeff, {static_cast<double>(x), y}, uv);
                 pixels.copy(out, x, uv[0], uv[1]);
             }
@@ -209,7 +204,7 @@ void TImageSum::add(const QImage& image)
 {
     if (Fcount > 0 && (image.width() != Fwidth || image.height() != Fheight))
         throw EvekException("The images to average differ in size: " + sizeText(Fwidth, Fheight) + " and "
-                            + sizeText(image.width(), image.height()) + " pixels.");
+            + sizeText(image.width(), image.height()) + " pixels.");
     if (Fcount == 0) {
         Fwidth = image.width();
         Fheight = image.height();
@@ -251,9 +246,9 @@ std::unique_ptr<QImage> AverageImages(const TPicturesList& pictures, const TUnwa
         if (!p)
             continue;
         if (!images.empty() && p->size() != images.front().size())
-            throw EvekException("The images to average differ in size: "
-                                + sizeText(images.front().width(), images.front().height()) + " and "
-                                + sizeText(p->width(), p->height()) + " pixels.");
+            throw EvekException(
+                "The images to average differ in size: " + sizeText(images.front().width(), images.front().height())
+                + " and " + sizeText(p->width(), p->height()) + " pixels.");
         images.push_back(as24(*p));
         if (images.size() == 1 && (p->width() <= 0 || p->height() <= 0))
             return nullptr;
@@ -295,7 +290,7 @@ std::unique_ptr<QImage> AverageImages(const TPicturesList& pictures, const TUnwa
         }
     };
     ParallelFor(bands, control.threads, band,
-                [&](int done) { tickControl(control, std::min(height, done * BandRows), height); });
+        [&](int done) { tickControl(control, std::min(height, done * BandRows), height); });
     if (control.progress)
         control.progress(height, height);
     return result;
@@ -379,9 +374,9 @@ private:
 
 } // namespace
 
-void UnwarpSpecimens(const TSpecimen& Ref, const Tmatrix& L, const TiVect& index,
-                     const std::vector<TUnwarpJob>& jobs, TUnwarpFrame frame, const TUnwarpControl& control,
-                     const std::function<void(int specimen, std::unique_ptr<QImage> image)>& deliver)
+void UnwarpSpecimens(const TSpecimen& Ref, const Tmatrix& L, const TiVect& index, const std::vector<TUnwarpJob>& jobs,
+    TUnwarpFrame frame, const TUnwarpControl& control,
+    const std::function<void(int specimen, std::unique_ptr<QImage> image)>& deliver)
 {
     const int count = static_cast<int>(jobs.size());
     auto nextWithImage = [&](int from) {

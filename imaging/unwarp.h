@@ -53,8 +53,8 @@ QImage UnwarpImageReference(const TSpecimen& Ref, const Txy& coeff, const QImage
 // threads; a pixel whose rounding the vectorised sum cannot settle is
 // evaluated the straightforward way. Errors of the spline (not finite
 // values) are raised as EvaluateSpline raises them.
-QImage UnwarpImage(const TSpecimen& Ref, const Txy& coeff, const QImage& src, TUnwarpFrame frame,
-                   const TUnwarpControl& control = {});
+QImage UnwarpImage(
+    const TSpecimen& Ref, const Txy& coeff, const QImage& src, TUnwarpFrame frame, const TUnwarpControl& control = {});
 
 // Sums of 24-bit images of one size, byte by byte in 32-bit integers, for
 // averaging images made one at a time (each can go once it is added).
@@ -100,8 +100,8 @@ struct TUnwarpJob {
 // of the job that deliver is called for next. The first error (an image
 // file, the spline, or a callback) is raised once the background work has
 // ended; the jobs delivered before it stay delivered.
-void UnwarpSpecimens(const TSpecimen& Ref, const Tmatrix& L, const TiVect& index,
-                     const std::vector<TUnwarpJob>& jobs, TUnwarpFrame frame, const TUnwarpControl& control,
-                     const std::function<void(int specimen, std::unique_ptr<QImage> image)>& deliver);
+void UnwarpSpecimens(const TSpecimen& Ref, const Tmatrix& L, const TiVect& index, const std::vector<TUnwarpJob>& jobs,
+    TUnwarpFrame frame, const TUnwarpControl& control,
+    const std::function<void(int specimen, std::unique_ptr<QImage> image)>& deliver);
 
 } // namespace vek

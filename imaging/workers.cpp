@@ -17,13 +17,13 @@ using Clock = std::chrono::steady_clock;
 constexpr auto TickInterval = std::chrono::milliseconds(15);
 
 struct TSharedRun {
-    TSharedRun(const std::function<void(int)>& b, int n) : body(b), taskCount(n) {}
+    TSharedRun(const std::function<void(int)>& b, int n) : body(b), taskCount(n) { }
 
     const std::function<void(int)>& body;
     const int taskCount;
-    std::atomic<int> next{0};
-    std::atomic<int> done{0};
-    std::atomic<bool> stop{false};
+    std::atomic<int> next {0};
+    std::atomic<int> done {0};
+    std::atomic<bool> stop {false};
     std::mutex mutex;
     std::condition_variable finished;
     int running = 0;
@@ -67,11 +67,11 @@ unsigned WorkerCount(unsigned requested)
 }
 
 void ParallelFor(int taskCount, unsigned threads, const std::function<void(int task)>& body,
-                 const std::function<void(int tasksDone)>& tick)
+    const std::function<void(int tasksDone)>& tick)
 {
     if (taskCount <= 0)
         return;
-    TSharedRun run{body, taskCount};
+    TSharedRun run {body, taskCount};
     const unsigned helpers = std::min(WorkerCount(threads), static_cast<unsigned>(taskCount)) - 1;
     std::vector<std::thread> workers;
     workers.reserve(helpers);
@@ -82,8 +82,7 @@ void ParallelFor(int taskCount, unsigned threads, const std::function<void(int t
     for (unsigned i = 0; i < helpers; ++i) {
         try {
             workers.emplace_back([&run] {
-                while (run.runOne()) {
-                }
+                while (run.runOne()) { }
                 std::lock_guard lock(run.mutex);
                 --run.running;
                 run.finished.notify_one();

@@ -14,6 +14,6 @@ unsigned WorkerCount(unsigned requested);
 // The first exception of a task or of tick stops handing out tasks and is
 // rethrown once every thread has ended.
 void ParallelFor(int taskCount, unsigned threads, const std::function<void(int task)>& body,
-                 const std::function<void(int tasksDone)>& tick);
+    const std::function<void(int tasksDone)>& tick);
 
 } // namespace vek

@@ -11,9 +11,9 @@ namespace {
 inline bool inRange(int i, int n) { return static_cast<unsigned>(i) - 1u < static_cast<unsigned>(n); }
 } // namespace
 
-Txy::Txy(int n) : Fn(std::max(n, 0)), Fxy(static_cast<size_t>(Fn), Tcoords{0, 0}) {}
+Txy::Txy(int n) : Fn(std::max(n, 0)), Fxy(static_cast<size_t>(Fn), Tcoords {0, 0}) { }
 
-Txy::Txy(std::vector<Tcoords> points) : Fn(static_cast<int>(points.size())), Fxy(std::move(points)) {}
+Txy::Txy(std::vector<Tcoords> points) : Fn(static_cast<int>(points.size())), Fxy(std::move(points)) { }
 
 Tcoords Txy::GetXY(int i) const
 {
@@ -60,9 +60,9 @@ void Txy::print(const AddProc& add, int width, int decimal) const
     }
 }
 
-Txyz::Txyz(int n) : Fn(std::max(n, 0)), Fxyz(static_cast<size_t>(Fn), Tcoords3{0, 0, 0}) {}
+Txyz::Txyz(int n) : Fn(std::max(n, 0)), Fxyz(static_cast<size_t>(Fn), Tcoords3 {0, 0, 0}) { }
 
-Txyz::Txyz(std::vector<Tcoords3> points) : Fn(static_cast<int>(points.size())), Fxyz(std::move(points)) {}
+Txyz::Txyz(std::vector<Tcoords3> points) : Fn(static_cast<int>(points.size())), Fxyz(std::move(points)) { }
 
 Tcoords3 Txyz::GetXYZ(int i) const
 {

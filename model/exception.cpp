@@ -3,16 +3,10 @@
 namespace vek {
 
 namespace {
-std::string boundsText(const char* where)
-{
-    return std::string("subscript out of bounds in\n") + where + ": ";
-}
+std::string boundsText(const char* where) { return std::string("subscript out of bounds in\n") + where + ": "; }
 } // namespace
 
-void ThrowBounds(const char* where, long long i)
-{
-    throw EvekException(boundsText(where) + std::to_string(i));
-}
+void ThrowBounds(const char* where, long long i) { throw EvekException(boundsText(where) + std::to_string(i)); }
 
 void ThrowBounds(const char* where, long long i, long long j)
 {
@@ -21,8 +15,7 @@ void ThrowBounds(const char* where, long long i, long long j)
 
 void ThrowBounds(const char* where, long long i, long long j, long long k)
 {
-    throw EvekException(boundsText(where) + std::to_string(i) + ' ' + std::to_string(j) + ' '
-                        + std::to_string(k));
+    throw EvekException(boundsText(where) + std::to_string(i) + ' ' + std::to_string(j) + ' ' + std::to_string(k));
 }
 
 } // namespace vek

@@ -9,7 +9,7 @@ namespace vek {
 // carries the exact text the user is shown.
 class EvekException : public std::runtime_error {
 public:
-    explicit EvekException(const std::string& message) : std::runtime_error(message) {}
+    explicit EvekException(const std::string& message) : std::runtime_error(message) { }
 };
 
 // "subscript out of bounds in\n<where>: i [j [k]]"

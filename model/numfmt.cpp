@@ -10,7 +10,7 @@
 namespace vek {
 
 namespace {
-std::atomic<char> g_decimal{'.'};
+std::atomic<char> g_decimal {'.'};
 } // namespace
 
 char DecimalSeparator() { return g_decimal.load(std::memory_order_relaxed); }

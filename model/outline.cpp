@@ -8,8 +8,7 @@ namespace vek {
 
 namespace {
 // Grows a storage to hold element i (1-based), at most `max` elements.
-template <typename Vec>
-void growTo(Vec& v, unsigned i)
+template <typename Vec> void growTo(Vec& v, unsigned i)
 {
     if (v.size() < i)
         v.resize(i);

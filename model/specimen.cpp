@@ -97,10 +97,7 @@ unsigned TSpecimen::GetNcurvesI(unsigned i) const
     return static_cast<unsigned>((*FCurves)[static_cast<int>(i - 1)].n());
 }
 
-Txy& TSpecimen::CreateCurve(unsigned nPts)
-{
-    return AddCurve(std::make_unique<Txy>(static_cast<int>(nPts)));
-}
+Txy& TSpecimen::CreateCurve(unsigned nPts) { return AddCurve(std::make_unique<Txy>(static_cast<int>(nPts))); }
 
 Txy& TSpecimen::AddCurve(std::unique_ptr<Txy> curve)
 {
@@ -119,10 +116,7 @@ const Txy& TSpecimen::curve(unsigned i, const char* where, unsigned j) const
     return c;
 }
 
-Tcoords TSpecimen::getCXY(unsigned i, unsigned j) const
-{
-    return curve(i, "TSpecimen.GetCXY", j).raw()[j - 1];
-}
+Tcoords TSpecimen::getCXY(unsigned i, unsigned j) const { return curve(i, "TSpecimen.GetCXY", j).raw()[j - 1]; }
 
 void TSpecimen::putCXY(unsigned i, unsigned j, const Tcoords& xy)
 {

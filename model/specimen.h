@@ -122,7 +122,7 @@ private:
 
     std::unique_ptr<Txy> Fxy;
     std::unique_ptr<Txyz> Fxyz;
-    Tcoords3 FOrigCentroid{0, 0, 0};
+    Tcoords3 FOrigCentroid {0, 0, 0};
     double FOrigCsize = 0;
     std::string Fid;
     std::string Fcomment;
@@ -132,7 +132,7 @@ private:
     std::unique_ptr<TxyList> FCurves;
     std::unique_ptr<TOutlineList> FOutlineList;
     double FXmin = 0, FYmin = 0, FXmax = 0, FYmax = 0, FZmin = 0, FZmax = 0;
-    Tcoords3 Fcentroid{0, 0, 0};
+    Tcoords3 Fcentroid {0, 0, 0};
     double FCsize = 0;
     std::string FImageFn;
     double FbaseX = 0;

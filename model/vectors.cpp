@@ -11,7 +11,7 @@ namespace {
 inline bool inRange(int i, int n) { return static_cast<unsigned>(i) - 1u < static_cast<unsigned>(n); }
 } // namespace
 
-TVect::TVect(int n) : Fn(std::max(n, 0)), FVect(static_cast<size_t>(Fn), 0.0) {}
+TVect::TVect(int n) : Fn(std::max(n, 0)), FVect(static_cast<size_t>(Fn), 0.0) { }
 
 double TVect::geti(int i) const
 {
@@ -27,7 +27,7 @@ void TVect::Puti(int i, double x)
     FVect[static_cast<size_t>(i - 1)] = x;
 }
 
-TiVect::TiVect(int n) : FiVect(static_cast<size_t>(std::max(n, 0)), 0), Fn(std::max(n, 0)) {}
+TiVect::TiVect(int n) : FiVect(static_cast<size_t>(std::max(n, 0)), 0), Fn(std::max(n, 0)) { }
 
 int TiVect::geti(int i) const
 {
@@ -43,7 +43,7 @@ void TiVect::Puti(int i, int ii)
     FiVect[static_cast<size_t>(i - 1)] = ii;
 }
 
-Tixy::Tixy(int n) : Fn(std::max(n, 0)), Fixy(static_cast<size_t>(Fn), Ticoords{0, 0}) {}
+Tixy::Tixy(int n) : Fn(std::max(n, 0)), Fixy(static_cast<size_t>(Fn), Ticoords {0, 0}) { }
 
 int Tixy::Getij(int i, int j) const
 {

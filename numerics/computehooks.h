@@ -14,7 +14,7 @@ namespace vek {
 struct TComputeHooks {
     std::function<void(bool visible)> ShowGauge;
     std::function<void(int percent)> SetProgress; // 0..100
-    std::function<void()> SetBusyCursor;          // calls nest with RestoreCursor
+    std::function<void()> SetBusyCursor; // calls nest with RestoreCursor
     std::function<void()> RestoreCursor;
     std::function<void()> ProcessMessages;
     std::function<void(const std::string& text)> ErrorMessage;

@@ -37,7 +37,7 @@ std::vector<std::string>& Tmatrix::CreateColLabs()
 void Tmatrix::throwBounds(const char* where, int i, int j) const
 {
     throw EvekException(std::string("subscript out of bounds in\n") + where + std::to_string(i) + ' '
-                        + std::to_string(j) + ". comment = " + Fcomment);
+        + std::to_string(j) + ". comment = " + Fcomment);
 }
 
 // A negative size is an empty matrix, so that no subscript passes the check.
@@ -88,8 +88,7 @@ bool fullAndLarge(const Tmatrix& a, int n)
 
 const char* const SingularLU = "LUDCMP: Problem in calculation - matrix is singular";
 
-template <class Acc>
-void ludcmp(const Acc& a, int n, TiVect& index, double& d)
+template <class Acc> void ludcmp(const Acc& a, int n, TiVect& index, double& d)
 {
     std::vector<double> scale(static_cast<size_t>(n > 0 ? n : 0));
     d = 1.0;
@@ -206,9 +205,9 @@ void lubksbImpl(const Acc& a, int n, const TiVect& index, const Vec& b, const TC
 void LUDCMP(Tmatrix& a, int n, TiVect& index, double& d)
 {
     if (fullAndLarge(a, n))
-        ludcmp(FullAccess{a.fullData(), a.nCols()}, n, index, d);
+        ludcmp(FullAccess {a.fullData(), a.nCols()}, n, index, d);
     else
-        ludcmp(CheckedAccess{a}, n, index, d);
+        ludcmp(CheckedAccess {a}, n, index, d);
 }
 
 void lubksb(const Tmatrix& a, int n, const TiVect& index, TVect& b, const TComputeHooks* hooks)
@@ -217,9 +216,9 @@ void lubksb(const Tmatrix& a, int n, const TiVect& index, TVect& b, const TCompu
     for (int i = 1; fast && i <= n; ++i)
         fast = index.raw()[i - 1] >= 1 && index.raw()[i - 1] <= n;
     if (fast)
-        lubksbImpl(FullReader{a.fullData(), a.nCols()}, n, index, RawVect{b.raw()}, hooks);
+        lubksbImpl(FullReader {a.fullData(), a.nCols()}, n, index, RawVect {b.raw()}, hooks);
     else
-        lubksbImpl(CheckedReader{a}, n, index, CheckedVect{b}, hooks);
+        lubksbImpl(CheckedReader {a}, n, index, CheckedVect {b}, hooks);
 }
 
 void MatMultABt(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C, const TComputeHooks* hooks)

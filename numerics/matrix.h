@@ -118,7 +118,10 @@ public:
 
 private:
     static bool inRange(int i, int n) { return static_cast<unsigned>(i) - 1u < static_cast<unsigned>(n); }
-    size_t pos(int i, int j) const { return static_cast<size_t>(i - 1) * static_cast<size_t>(FnCols) + static_cast<size_t>(j - 1); }
+    size_t pos(int i, int j) const
+    {
+        return static_cast<size_t>(i - 1) * static_cast<size_t>(FnCols) + static_cast<size_t>(j - 1);
+    }
     [[noreturn]] static void throwBounds(const char* where, int i, int j);
 
     int FnRows;
@@ -137,7 +140,6 @@ void LUDCMP(Tmatrix& a, int n, TiVect& index, double& d);
 void lubksb(const Tmatrix& a, int n, const TiVect& index, TVect& b, const TComputeHooks* hooks = nullptr);
 
 // C = A times the transpose of B; C is created ("A*Bt=C") when it holds none.
-void MatMultABt(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C,
-                const TComputeHooks* hooks = nullptr);
+void MatMultABt(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C, const TComputeHooks* hooks = nullptr);
 
 } // namespace vek

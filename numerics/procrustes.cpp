@@ -17,10 +17,7 @@ namespace {
 
 const char* const OutOfMemory = "Out of memory allocating arrays";
 
-std::string numbered(const char* before, long long i, const char* after)
-{
-    return before + std::to_string(i) + after;
-}
+std::string numbered(const char* before, long long i, const char* after) { return before + std::to_string(i) + after; }
 
 // True when every landmark sits at the position of the first; such a
 // configuration has no size and no orientation to fit.
@@ -39,10 +36,10 @@ void checkShape(const TSpecimen& s, int number, unsigned n, bool is2D)
 {
     if ((s.nDims() == 2) != is2D)
         throw EvekException("Specimen " + std::to_string(number) + " has " + std::to_string(s.nDims())
-                            + " coordinates per landmark; the reference has " + (is2D ? "2." : "3."));
+            + " coordinates per landmark; the reference has " + (is2D ? "2." : "3."));
     if (s.nLM() < n)
         throw EvekException("Specimen " + std::to_string(number) + " has " + std::to_string(s.nLM())
-                            + " landmarks; the reference has " + std::to_string(n) + ".");
+            + " landmarks; the reference has " + std::to_string(n) + ".");
 }
 
 // Normalising divides by the centroid size: coordinates so large that their
@@ -57,8 +54,8 @@ void checkSize(TSpecimen& s, const std::string& what)
 void checkNotCoincident(const TSpecimen& s, int number)
 {
     if (s.nLM() > 0 && allCoincide(s))
-        throw EvekException(numbered("The landmarks of specimen ", number,
-                                     " all lie at the same position; it cannot be superimposed."));
+        throw EvekException(numbered(
+            "The landmarks of specimen ", number, " all lie at the same position; it cannot be superimposed."));
 }
 
 std::unique_ptr<TSpecimen> newAligned(const TSpecimen& source, int position, unsigned n, unsigned dims)
@@ -103,8 +100,7 @@ void writeLine(const AddProc& add, const std::string& line)
         add(line);
 }
 
-template <class P>
-void projectPoints(P* p, const P* r, unsigned n)
+template <class P> void projectPoints(P* p, const P* r, unsigned n)
 {
     constexpr size_t d = std::tuple_size_v<P>;
     double s = 0;
@@ -117,7 +113,7 @@ void projectPoints(P* p, const P* r, unsigned n)
 }
 
 void runGPA(const AddProc& add, const TComputeHooks& hooks, std::unique_ptr<TSpecimen>& Ref, TdataList& Data,
-            std::unique_ptr<TdataList>& Aligned, TBounds& Bounds, std::unique_ptr<TSpecimen>& Mean)
+    std::unique_ptr<TdataList>& Aligned, TBounds& Bounds, std::unique_ptr<TSpecimen>& Mean)
 {
     const int nSpec = Data.Count();
     if (nSpec == 0)
@@ -183,7 +179,7 @@ void runGPA(const AddProc& add, const TComputeHooks& hooks, std::unique_ptr<TSpe
 }
 
 void runLsfit(const AddProc& add, const TComputeHooks& hooks, TSpecimen& Ref, TdataList& Data,
-              std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
+    std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
 {
     const int nSpec = Data.Count();
     if (nSpec == 0)
@@ -229,7 +225,7 @@ void runLsfit(const AddProc& add, const TComputeHooks& hooks, TSpecimen& Ref, Td
 } // namespace
 
 bool ComputeGPA(const AddProc& report, const TComputeHooks& hooks, std::unique_ptr<TSpecimen>& Ref, TdataList& Data,
-                std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
+    std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
 {
     const bool gauge = hooks.hasGauge();
     auto finish = [&] {
@@ -267,7 +263,7 @@ bool ComputeGPA(const AddProc& report, const TComputeHooks& hooks, std::unique_p
 }
 
 bool lsfit2(const AddProc& report, const TComputeHooks& hooks, TSpecimen& Ref, TdataList& Data,
-            std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
+    std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
 {
     Aligned.reset();
     Ref.setOrigCentroid(Ref.Centroid());
@@ -415,7 +411,7 @@ double Det3(const Tmatrix& M)
 {
     auto m = [&M](int i, int j) { return M.Getij(i, j); };
     return m(1, 1) * m(2, 2) * m(3, 3) + m(1, 2) * m(2, 3) * m(3, 1) + m(1, 3) * m(2, 1) * m(3, 2)
-           - m(1, 1) * m(2, 3) * m(3, 2) - m(1, 2) * m(2, 1) * m(3, 3) - m(1, 3) * m(2, 2) * m(3, 1);
+        - m(1, 1) * m(2, 3) * m(3, 2) - m(1, 2) * m(2, 1) * m(3, 3) - m(1, 3) * m(2, 2) * m(3, 1);
 }
 
 void NegateColumn3(Tmatrix& M)

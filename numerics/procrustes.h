@@ -28,14 +28,14 @@ struct TBounds {
 // then been shown through hooks, Ref and Aligned are empty); every other
 // error is raised, with Ref and Aligned emptied.
 bool ComputeGPA(const AddProc& report, const TComputeHooks& hooks, std::unique_ptr<TSpecimen>& Ref, TdataList& Data,
-                std::unique_ptr<TdataList>& Aligned, TBounds& Bounds);
+    std::unique_ptr<TdataList>& Aligned, TBounds& Bounds);
 
 // Least-squares fit of every specimen of Data to the fixed reference Ref, in
 // one pass. Ref is normalised in place after its centroid and centroid size
 // have been kept as its original ones. Results, report and failures as for
 // ComputeGPA, except that Ref stays.
 bool lsfit2(const AddProc& report, const TComputeHooks& hooks, TSpecimen& Ref, TdataList& Data,
-            std::unique_ptr<TdataList>& Aligned, TBounds& Bounds);
+    std::unique_ptr<TdataList>& Aligned, TBounds& Bounds);
 
 // 2-D least-squares similarity fit of the points X onto Ref (taken relative
 // to its stored centroid); Out receives the fitted points and is created with

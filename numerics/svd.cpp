@@ -32,16 +32,16 @@ double Hyp(double a, double b)
 
 } // namespace
 
-void SVDecompose(std::unique_ptr<Tmatrix>& A, int m, int n, std::unique_ptr<TVect>& w, std::unique_ptr<Tmatrix>& V,
-                 int maxSweeps)
+void SVDecompose(
+    std::unique_ptr<Tmatrix>& A, int m, int n, std::unique_ptr<TVect>& w, std::unique_ptr<Tmatrix>& V, int maxSweeps)
 {
     if (!A)
         throw EvekException("SVDecompose: there is no matrix to decompose.");
     if (!w)
         w = std::make_unique<TVect>(n);
     if (!V)
-        V = std::make_unique<Tmatrix>("Right", Tkind::Rectangular, static_cast<unsigned>(std::max(n, 0)),
-                                      static_cast<unsigned>(std::max(n, 0)));
+        V = std::make_unique<Tmatrix>(
+            "Right", Tkind::Rectangular, static_cast<unsigned>(std::max(n, 0)), static_cast<unsigned>(std::max(n, 0)));
     {
         Tmatrix& U = *A;
         Tmatrix& v = *V;
@@ -220,8 +220,7 @@ void SVDecompose(std::unique_ptr<Tmatrix>& A, int m, int n, std::unique_ptr<TVec
                 // Checked after the convergence test, so that the last sweep
                 // allowed still counts when it converges.
                 if (sweep > maxSweeps)
-                    throw EvekException("SVDecompose: no convergence in " + std::to_string(maxSweeps)
-                                        + " iterations");
+                    throw EvekException("SVDecompose: no convergence in " + std::to_string(maxSweeps) + " iterations");
                 double x = W.geti(l);
                 q = k - 1;
                 double y = W.geti(q);
@@ -301,10 +300,10 @@ void SortSingularValues(std::unique_ptr<Tmatrix>& A, int m, int n, TVect& w, std
     for (int i = 1; i <= n; ++i)
         index.Puti(i, i);
     HeapSortDescending(w, index, n);
-    auto U2 = std::make_unique<Tmatrix>("Left - sorted", Tkind::Rectangular, static_cast<unsigned>(m),
-                                        static_cast<unsigned>(n));
-    auto V2 = std::make_unique<Tmatrix>("Right - sorted", Tkind::Rectangular, static_cast<unsigned>(n),
-                                        static_cast<unsigned>(n));
+    auto U2 = std::make_unique<Tmatrix>(
+        "Left - sorted", Tkind::Rectangular, static_cast<unsigned>(m), static_cast<unsigned>(n));
+    auto V2 = std::make_unique<Tmatrix>(
+        "Right - sorted", Tkind::Rectangular, static_cast<unsigned>(n), static_cast<unsigned>(n));
     for (int i = 1; i <= n; ++i) {
         const int col = index.geti(i);
         for (int j = 1; j <= m; ++j)

@@ -19,7 +19,7 @@ inline constexpr int SvdMaxSweeps = 30;
 // caller must keep no other reference to them. Raises EvekException when a
 // singular value has not converged within maxSweeps sweeps.
 void SVDecompose(std::unique_ptr<Tmatrix>& A, int m, int n, std::unique_ptr<TVect>& w, std::unique_ptr<Tmatrix>& V,
-                 int maxSweeps = SvdMaxSweeps);
+    int maxSweeps = SvdMaxSweeps);
 
 // The last step of SVDecompose: nothing changes when w(1..n) is already
 // non-increasing (ties count as ordered).

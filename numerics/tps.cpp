@@ -13,8 +13,8 @@ void ComputeLMatrix(const TSpecimen& Source, std::unique_ptr<Tmatrix>& L, std::u
 {
     const int n = static_cast<int>(Source.nLM());
     if (!L)
-        L = std::make_unique<Tmatrix>("L matrix", Tkind::Rectangular, static_cast<unsigned>(n + 3),
-                                      static_cast<unsigned>(n + 3));
+        L = std::make_unique<Tmatrix>(
+            "L matrix", Tkind::Rectangular, static_cast<unsigned>(n + 3), static_cast<unsigned>(n + 3));
     if (!Index)
         Index = std::make_unique<TiVect>(n + 3);
     Tmatrix& l = *L;
@@ -34,8 +34,8 @@ void ComputeLMatrix(const TSpecimen& Source, std::unique_ptr<Tmatrix>& L, std::u
             const double dy = pi[1] - pj[1];
             const double d = dx * dx + dy * dy;
             if (d <= 0)
-                throw EvekException("Landmarks " + std::to_string(i) + " and " + std::to_string(j)
-                                    + " are identical in position.");
+                throw EvekException(
+                    "Landmarks " + std::to_string(i) + " and " + std::to_string(j) + " are identical in position.");
             const double u = d * std::log(d);
             if (!std::isfinite(u))
                 throw EvekException("Problem in computing bending energy matrix,\n"
@@ -63,8 +63,8 @@ void ComputeLMatrix(const TSpecimen& Source, std::unique_ptr<Tmatrix>& L, std::u
     }
 }
 
-void SplineCoefficients(const TSpecimen& Target, const Tmatrix& L, const TiVect& Index, Txy& W,
-                        const TComputeHooks* hooks)
+void SplineCoefficients(
+    const TSpecimen& Target, const Tmatrix& L, const TiVect& Index, Txy& W, const TComputeHooks* hooks)
 {
     const int n = static_cast<int>(Target.nLM());
     TVect b(n + 3);

@@ -23,8 +23,8 @@ void ComputeLMatrix(const TSpecimen& Source, std::unique_ptr<Tmatrix>& L, std::u
 // Solves for the coefficients that map the source onto Target: W (n+3 points,
 // existing) receives the kernel weights in points 1..n and the affine part
 // a0, ax, ay in points n+1..n+3, x-output first, y-output second.
-void SplineCoefficients(const TSpecimen& Target, const Tmatrix& L, const TiVect& Index, Txy& W,
-                        const TComputeHooks* hooks = nullptr);
+void SplineCoefficients(
+    const TSpecimen& Target, const Tmatrix& L, const TiVect& Index, Txy& W, const TComputeHooks* hooks = nullptr);
 
 // The spline at point: out receives (f_x, f_y). Without coefficients (W null)
 // it returns at once and out keeps its value.

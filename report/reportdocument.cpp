@@ -87,16 +87,16 @@ QString ReportCopyright(const QString& programName, const QString& copyYear)
     return QStringLiteral("(C) %1 the %2 authors").arg(copyYear, programName);
 }
 
-QStringList ReportHeaderTexts(const QString& programName, const QString& version, const QString& copyYear,
-                              const QDateTime& when)
+QStringList ReportHeaderTexts(
+    const QString& programName, const QString& version, const QString& copyYear, const QDateTime& when)
 {
     return {programName + QLatin1Char(' ') + ReportCopyright(programName, copyYear),
-            QStringLiteral("Program version: ") + version + QStringLiteral(", ") + ReportDateTime(when),
-            QString(kRuleLength, QLatin1Char('-'))};
+        QStringLiteral("Program version: ") + version + QStringLiteral(", ") + ReportDateTime(when),
+        QString(kRuleLength, QLatin1Char('-'))};
 }
 
-void ReportInitialize(QTextDocument& doc, const QString& programName, const QString& version,
-                      const QString& copyYear, const QDateTime& when)
+void ReportInitialize(QTextDocument& doc, const QString& programName, const QString& version, const QString& copyYear,
+    const QDateTime& when)
 {
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
@@ -187,8 +187,8 @@ QString ExportReportPdf(const QTextDocument& doc, const QString& path, const TPd
         writer.setTitle(texts.header);
         const double dpp = writer.resolution() / 72.0; // device pixels per point
         const QRectF page(0, 0, writer.width(), writer.height());
-        const QRectF body(kLeft * dpp, kTop * dpp, page.width() - (kLeft + kRight) * dpp,
-                          page.height() - (kTop + kBottom) * dpp);
+        const QRectF body(
+            kLeft * dpp, kTop * dpp, page.width() - (kLeft + kRight) * dpp, page.height() - (kTop + kBottom) * dpp);
 
         std::unique_ptr<QTextDocument> copy(doc.clone());
         copy->documentLayout()->setPaintDevice(&writer);
@@ -208,8 +208,8 @@ QString ExportReportPdf(const QTextDocument& doc, const QString& path, const TPd
                 writer.newPage();
             painter.setFont(arial);
             painter.setPen(Qt::black);
-            const QRectF margins = page.adjusted(kHeaderMargin * dpp, kHeaderMargin * dpp, -kHeaderMargin * dpp,
-                                                 -kHeaderMargin * dpp);
+            const QRectF margins
+                = page.adjusted(kHeaderMargin * dpp, kHeaderMargin * dpp, -kHeaderMargin * dpp, -kHeaderMargin * dpp);
             painter.drawText(margins, Qt::AlignLeft | Qt::AlignTop, texts.header);
             painter.drawText(margins, Qt::AlignLeft | Qt::AlignBottom, footer);
             const QRectF number = page.adjusted(kNumberSide * dpp, 0, -kNumberSide * dpp, -kNumberBottom * dpp);

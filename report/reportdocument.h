@@ -25,14 +25,14 @@ QString ReportDateTime(const QDateTime& when);
 QString ReportCopyright(const QString& programName, const QString& copyYear);
 
 // The three header lines as plain text, as a saved text file holds them.
-QStringList ReportHeaderTexts(const QString& programName, const QString& version, const QString& copyYear,
-                              const QDateTime& when);
+QStringList ReportHeaderTexts(
+    const QString& programName, const QString& version, const QString& copyYear, const QDateTime& when);
 
 // Clears the document and writes the three header lines: the program name
 // (16 points, bold) with the copyright run, the version with the date and
 // time, and a rule of 74 dashes.
-void ReportInitialize(QTextDocument& doc, const QString& programName, const QString& version,
-                      const QString& copyYear, const QDateTime& when);
+void ReportInitialize(QTextDocument& doc, const QString& programName, const QString& version, const QString& copyYear,
+    const QDateTime& when);
 
 // Appends one report line: "@H" and at least one more character is a
 // heading (an empty line, then at most 99 characters in 14-point bold);

@@ -126,8 +126,8 @@ void TvekLstF::Setup(const std::string& n, const std::string& v, const std::stri
 
 void TvekLstF::Initialize()
 {
-    ReportInitialize(*document(), ToQString(ProgramName), ToQString(ProgVersion), ToQString(CopyYear),
-                     QDateTime::currentDateTime());
+    ReportInitialize(
+        *document(), ToQString(ProgramName), ToQString(ProgVersion), ToQString(CopyYear), QDateTime::currentDateTime());
     FEditor->setCurrentCharFormat(ReportPlainFormat());
     FEditor->moveCursor(QTextCursor::End);
 }
@@ -149,7 +149,7 @@ void TvekLstF::add(const std::string& s)
         FUi.ProcessMessages();
 }
 
-void TvekLstF::do_save(const std::string& /*FileName*/) {}
+void TvekLstF::do_save(const std::string& /*FileName*/) { }
 
 QString TvekLstF::saveText(const QString& path) { return SaveReportText(*document(), path); }
 QString TvekLstF::saveRtf(const QString& path) { return SaveReportRtf(*document(), path); }
@@ -309,8 +309,7 @@ void TvekLstF::buildMenus()
     QAction* print = file->addAction(QStringLiteral("Print..."));
     print->setShortcut(QKeySequence::Print);
     connect(print, &QAction::triggered, this, &TvekLstF::PrintClick);
-    connect(file->addAction(QStringLiteral("Export to PDF ...")), &QAction::triggered, this,
-            &TvekLstF::ExportPdfClick);
+    connect(file->addAction(QStringLiteral("Export to PDF ...")), &QAction::triggered, this, &TvekLstF::ExportPdfClick);
     file->addSeparator();
     connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this, &TvekLstF::Exit1Click);
 
@@ -402,24 +401,24 @@ void TvekLstF::buildToolBars()
         mergeFormat(f);
     };
     FSubscript = toggle(QStringLiteral("Subscript"), "format-text-subscript", QString::fromUtf16(u"x\u2082"));
-    connect(FSubscript, &QAction::triggered, this,
-            [vertical](bool on) { vertical(QTextCharFormat::AlignSubScript, on); });
+    connect(
+        FSubscript, &QAction::triggered, this, [vertical](bool on) { vertical(QTextCharFormat::AlignSubScript, on); });
     FSuperscript = toggle(QStringLiteral("Superscript"), "format-text-superscript", QString::fromUtf16(u"x\u00B2"));
     connect(FSuperscript, &QAction::triggered, this,
-            [vertical](bool on) { vertical(QTextCharFormat::AlignSuperScript, on); });
+        [vertical](bool on) { vertical(QTextCharFormat::AlignSuperScript, on); });
 
     QAction* picture = MakeAction(this, QStringLiteral("Insert picture"), "insert-image", QStringLiteral("Picture"));
     connect(picture, &QAction::triggered, this, &TvekLstF::insertPicture);
     FFormatBar->addAction(picture);
 
-    QAction* special =
-        MakeAction(this, QStringLiteral("Insert special character"), "insert-text", QString::fromUtf16(u"\u03A9"));
+    QAction* special
+        = MakeAction(this, QStringLiteral("Insert special character"), "insert-text", QString::fromUtf16(u"\u03A9"));
     auto* chars = new QMenu(this);
     for (const char16_t c : {u'\u00B0', u'\u00B1', u'\u00D7', u'\u00F7', u'\u00B5', u'\u00B2', u'\u00B3', u'\u00BD',
-                             u'\u00A7', u'\u00A9', u'\u00AE', u'\u2013', u'\u2014', u'\u2022', u'\u2026', u'\u2190',
-                             u'\u2192', u'\u2248', u'\u2260', u'\u2264', u'\u2265', u'\u221E', u'\u03B1', u'\u03B2',
-                             u'\u03B3', u'\u03B4', u'\u03BB', u'\u03C0', u'\u03C3', u'\u03A3'}) {
-        const QString s(QChar{c});
+             u'\u00A7', u'\u00A9', u'\u00AE', u'\u2013', u'\u2014', u'\u2022', u'\u2026', u'\u2190', u'\u2192',
+             u'\u2248', u'\u2260', u'\u2264', u'\u2265', u'\u221E', u'\u03B1', u'\u03B2', u'\u03B3', u'\u03B4',
+             u'\u03BB', u'\u03C0', u'\u03C3', u'\u03A3'}) {
+        const QString s(QChar {c});
         connect(chars->addAction(s), &QAction::triggered, this, [this, s] { FEditor->insertPlainText(s); });
     }
     special->setMenu(chars);
@@ -427,21 +426,20 @@ void TvekLstF::buildToolBars()
     if (auto* button = qobject_cast<QToolButton*>(FFormatBar->widgetForAction(special)))
         button->setPopupMode(QToolButton::InstantPopup);
 
-    QAction* bullet =
-        MakeAction(this, QStringLiteral("Bullet"), "format-list-unordered", QString::fromUtf16(u"\u2022"));
+    QAction* bullet
+        = MakeAction(this, QStringLiteral("Bullet"), "format-list-unordered", QString::fromUtf16(u"\u2022"));
     connect(bullet, &QAction::triggered, this, [this] { toggleList(QTextListFormat::ListDisc); });
     QAction* numbered = MakeAction(this, QStringLiteral("Numbered list"), "format-list-ordered", QStringLiteral("1."));
     connect(numbered, &QAction::triggered, this, [this] { toggleList(QTextListFormat::ListDecimal); });
     QAction* color = MakeAction(this, QStringLiteral("Text colour"), "format-text-color", QStringLiteral("A"));
     connect(color, &QAction::triggered, this, [this] { pickColor(false); });
-    QAction* background =
-        MakeAction(this, QStringLiteral("Background colour"), "format-fill-color", QStringLiteral("Bg"));
+    QAction* background
+        = MakeAction(this, QStringLiteral("Background colour"), "format-fill-color", QStringLiteral("Bg"));
     connect(background, &QAction::triggered, this, [this] { pickColor(true); });
     FFormatBar->addActions({bullet, numbered, color, background});
 
     auto* alignGroup = new QActionGroup(this);
-    auto align = [this, alignGroup](const QString& text, const char* icon, const QString& shortText,
-                                    Qt::Alignment a) {
+    auto align = [this, alignGroup](const QString& text, const char* icon, const QString& shortText, Qt::Alignment a) {
         QAction* act = MakeAction(this, text, icon, shortText);
         act->setCheckable(true);
         alignGroup->addAction(act);
@@ -449,18 +447,18 @@ void TvekLstF::buildToolBars()
         connect(act, &QAction::triggered, this, [this, a] { FEditor->setAlignment(a); });
         return act;
     };
-    FAlignLeft = align(QStringLiteral("Align left"), "format-justify-left", QStringLiteral("Left"),
-                       Qt::AlignLeft | Qt::AlignAbsolute);
+    FAlignLeft = align(
+        QStringLiteral("Align left"), "format-justify-left", QStringLiteral("Left"), Qt::AlignLeft | Qt::AlignAbsolute);
     FAlignCenter = align(QStringLiteral("Centre"), "format-justify-center", QStringLiteral("Centre"), Qt::AlignHCenter);
     FAlignRight = align(QStringLiteral("Align right"), "format-justify-right", QStringLiteral("Right"),
-                        Qt::AlignRight | Qt::AlignAbsolute);
+        Qt::AlignRight | Qt::AlignAbsolute);
 
     QAction* link = MakeAction(this, QStringLiteral("Insert hyperlink"), "insert-link", QStringLiteral("Link"));
     connect(link, &QAction::triggered, this, &TvekLstF::insertHyperlink);
     QAction* indent = MakeAction(this, QStringLiteral("Indent"), "format-indent-more", QString::fromUtf16(u"\u2192|"));
     connect(indent, &QAction::triggered, this, [this] { changeIndent(1); });
-    QAction* unindent =
-        MakeAction(this, QStringLiteral("Unindent"), "format-indent-less", QString::fromUtf16(u"|\u2190"));
+    QAction* unindent
+        = MakeAction(this, QStringLiteral("Unindent"), "format-indent-less", QString::fromUtf16(u"|\u2190"));
     connect(unindent, &QAction::triggered, this, [this] { changeIndent(-1); });
     FFormatBar->addActions({link, indent, unindent});
 
@@ -535,8 +533,7 @@ void TvekLstF::pickColor(bool background)
     const QTextCharFormat current = FEditor->currentCharFormat();
     const QColor start = background ? current.background().color() : current.foreground().color();
     const QColor c = QColorDialog::getColor(start.isValid() ? start : QColor(Qt::black), this,
-                                            background ? QStringLiteral("Background colour")
-                                                       : QStringLiteral("Text colour"));
+        background ? QStringLiteral("Background colour") : QStringLiteral("Text colour"));
     if (!c.isValid())
         return;
     QTextCharFormat f;
@@ -579,7 +576,7 @@ void TvekLstF::insertHyperlink()
     QTextCursor cursor = FEditor->textCursor();
     bool ok = false;
     const QString href = QInputDialog::getText(this, QStringLiteral("Insert hyperlink"), QStringLiteral("Address:"),
-                                               QLineEdit::Normal, QStringLiteral("https://"), &ok)
+        QLineEdit::Normal, QStringLiteral("https://"), &ok)
                              .trimmed();
     if (!ok || href.isEmpty())
         return;

@@ -92,7 +92,7 @@ void AppendEscaped(QByteArray& out, const QString& text)
 
 class RtfWriter {
 public:
-    explicit RtfWriter(const QTextDocument& doc) : FDoc(doc) {}
+    explicit RtfWriter(const QTextDocument& doc) : FDoc(doc) { }
 
     QByteArray write()
     {
@@ -249,9 +249,38 @@ private:
 
 // Code page 1252 for the bytes 0x80..0x9F; the rest is Latin-1.
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+    0x20AC,
+    0xFFFD,
+    0x201A,
+    0x0192,
+    0x201E,
+    0x2026,
+    0x2020,
+    0x2021,
+    0x02C6,
+    0x2030,
+    0x0160,
+    0x2039,
+    0x0152,
+    0xFFFD,
+    0x017D,
+    0xFFFD,
+    0xFFFD,
+    0x2018,
+    0x2019,
+    0x201C,
+    0x201D,
+    0x2022,
+    0x2013,
+    0x2014,
+    0x02DC,
+    0x2122,
+    0x0161,
+    0x203A,
+    0x0153,
+    0xFFFD,
+    0x017E,
+    0x0178,
 };
 
 QChar Cp1252(unsigned char b)
@@ -296,19 +325,66 @@ struct GroupState {
 bool IsSkippedDestination(const QByteArray& word)
 {
     static const QSet<QByteArray> words = {
-        "stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf",
-        "footnote", "annotation", "object", "nonshppict", "xe", "tc", "txe", "rxe", "private", "listtable",
-        "listoverridetable", "revtbl", "rsidtbl", "generator", "themedata", "colorschememapping", "latentstyles",
-        "datastore", "filetbl", "pgdsctbl", "xmlnstbl", "mmathPr", "template", "userprops", "docvar", "fchars",
-        "lchars", "author", "operator", "title", "subject", "keywords", "comment", "doccomm", "company",
-        "bkmkstart", "bkmkend", "background", "atnid", "atnauthor", "pn", "pntxta", "pntxtb",
+        "stylesheet",
+        "info",
+        "header",
+        "headerl",
+        "headerr",
+        "headerf",
+        "footer",
+        "footerl",
+        "footerr",
+        "footerf",
+        "footnote",
+        "annotation",
+        "object",
+        "nonshppict",
+        "xe",
+        "tc",
+        "txe",
+        "rxe",
+        "private",
+        "listtable",
+        "listoverridetable",
+        "revtbl",
+        "rsidtbl",
+        "generator",
+        "themedata",
+        "colorschememapping",
+        "latentstyles",
+        "datastore",
+        "filetbl",
+        "pgdsctbl",
+        "xmlnstbl",
+        "mmathPr",
+        "template",
+        "userprops",
+        "docvar",
+        "fchars",
+        "lchars",
+        "author",
+        "operator",
+        "title",
+        "subject",
+        "keywords",
+        "comment",
+        "doccomm",
+        "company",
+        "bkmkstart",
+        "bkmkend",
+        "background",
+        "atnid",
+        "atnauthor",
+        "pn",
+        "pntxta",
+        "pntxtb",
     };
     return words.contains(word);
 }
 
 class RtfReader {
 public:
-    RtfReader(const QByteArray& data, QTextDocument& doc) : FData(data), FDoc(doc), FCursor(&doc) {}
+    RtfReader(const QByteArray& data, QTextDocument& doc) : FData(data), FDoc(doc), FCursor(&doc) { }
 
     void read()
     {
@@ -316,7 +392,7 @@ public:
         FCursor = QTextCursor(&FDoc);
         // One edit block: the document lays itself out once, at the end.
         FCursor.beginEditBlock();
-        FStack.push_back(GroupState{});
+        FStack.push_back(GroupState {});
         const qsizetype n = FData.size();
         qsizetype i = 0;
         while (i < n) {
@@ -518,7 +594,7 @@ private:
         } else if (w == "deff") {
             FDefaultFont = p;
         } else if (w == "plain") {
-            s.ch = CharState{};
+            s.ch = CharState {};
         } else if (w == "f") {
             s.ch.font = p;
         } else if (w == "fs") {
@@ -545,7 +621,7 @@ private:
         } else if (w == "highlight" || w == "cb" || w == "chcbpat") {
             s.ch.bg = p;
         } else if (w == "pard") {
-            s.para = ParaState{};
+            s.para = ParaState {};
         } else if (w == "ql") {
             s.para.align = Qt::AlignLeft;
         } else if (w == "qc") {

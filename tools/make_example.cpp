@@ -41,12 +41,26 @@ constexpr int kHeight = 600;
 // The mean shape, in pixels with the origin at the lower left: snout (1),
 // back (2-5), tail (6-10), belly (11-14), eye (15), pectoral fin base (16).
 const std::vector<vek::Tcoords> kMean = {
-    {150, 300}, {230, 380}, {330, 420}, {450, 430}, {560, 400}, {640, 350}, {700, 390}, {690, 300},
-    {700, 210}, {640, 250}, {560, 200}, {450, 170}, {330, 180}, {230, 220}, {260, 320}, {420, 300},
+    {150, 300},
+    {230, 380},
+    {330, 420},
+    {450, 430},
+    {560, 400},
+    {640, 350},
+    {700, 390},
+    {690, 300},
+    {700, 210},
+    {640, 250},
+    {560, 200},
+    {450, 170},
+    {330, 180},
+    {230, 220},
+    {260, 320},
+    {420, 300},
 };
 // The curve: round the gill cover.
-const std::vector<vek::Tcoords> kCurve = {{290, 380}, {305, 350}, {312, 320}, {312, 290},
-                                          {305, 260}, {292, 232}, {280, 215}, {270, 205}};
+const std::vector<vek::Tcoords> kCurve
+    = {{290, 380}, {305, 350}, {312, 320}, {312, 290}, {305, 260}, {292, 232}, {280, 215}, {270, 205}};
 
 QPointF px(const vek::Tcoords& p) { return {p[0], kHeight - 1 - p[1]}; }
 
@@ -124,7 +138,7 @@ QImage photograph(const QImage& tmpl, const std::vector<vek::Tcoords>& landmarks
     for (int row = 0; row < kHeight; ++row) {
         uchar* line = out.scanLine(row);
         for (int x = 0; x < kWidth; ++x) {
-            vek::Tcoords m{0, 0};
+            vek::Tcoords m {0, 0};
             vek::EvaluateSpline(*source, &W, {double(x), double(kHeight - 1 - row)}, m);
             const double tx = std::clamp(m[0], 0.0, kWidth - 1.001);
             const double ty = std::clamp(kHeight - 1 - m[1], 0.0, kHeight - 1.001);
@@ -133,7 +147,7 @@ QImage photograph(const QImage& tmpl, const std::vector<vek::Tcoords>& landmarks
             for (int c = 0; c < 3; ++c) {
                 auto at = [&](int xx, int yy) { return double(tmpl.constScanLine(yy)[3 * xx + c]); };
                 const double v = (1 - fy) * ((1 - fx) * at(x0, y0) + fx * at(x0 + 1, y0))
-                                 + fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
+                    + fy * ((1 - fx) * at(x0, y0 + 1) + fx * at(x0 + 1, y0 + 1));
                 line[3 * x + c] = static_cast<uchar>(std::lround(v));
             }
         }
@@ -144,7 +158,7 @@ QImage photograph(const QImage& tmpl, const std::vector<vek::Tcoords>& landmarks
 // A similarity transform of the points about the middle of the shape, with
 // noise: each specimen's own size, position, tilt and a little shape change.
 std::vector<vek::Tcoords> transform(const std::vector<vek::Tcoords>& pts, double angle, double scale, double dx,
-                                    double dy, std::mt19937& rng, double noise)
+    double dy, std::mt19937& rng, double noise)
 {
     std::normal_distribution<double> n(0.0, noise);
     const double c = std::cos(angle), s = std::sin(angle);
@@ -203,8 +217,8 @@ int main(int argc, char** argv)
             double sx, sy, tail;
         };
         std::ofstream targets(dir + "/targets.vek", std::ios::binary);
-        for (const Shape& s : {Shape{"deep", 1.0, 1.35, 1.0}, Shape{"slender", 1.05, 0.75, 1.0},
-                               Shape{"long-tailed", 1.0, 1.0, 1.45}}) {
+        for (const Shape& s : {Shape {"deep", 1.0, 1.35, 1.0}, Shape {"slender", 1.05, 0.75, 1.0},
+                 Shape {"long-tailed", 1.0, 1.0, 1.45}}) {
             targets << "LM=" << kMean.size() << '\n';
             for (size_t i = 0; i < kMean.size(); ++i) {
                 double dx = (kMean[i][0] - 420) * s.sx;

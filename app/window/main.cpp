@@ -22,9 +22,8 @@ int main(int argc, char** argv)
     const QStringList args = QApplication::arguments();
     const bool useExeDir = args.size() > 1 && args.at(1).toUpper() == QStringLiteral("-E");
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const std::string folder =
-        vek::SettingsFolder(useExeDir, QApplication::applicationDirPath().toStdString(),
-                            (documents.isEmpty() ? QDir::homePath() : documents).toStdString());
+    const std::string folder = vek::SettingsFolder(useExeDir, QApplication::applicationDirPath().toStdString(),
+        (documents.isEmpty() ? QDir::homePath() : documents).toStdString());
 
     vek::TWidgetUserInterface ui;
     vek::TVekoraF window(ui);
@@ -32,7 +31,8 @@ int main(int argc, char** argv)
     vek::TStartup startup;
     startup.settingsFile = folder + "/Vekora.ini";
     window.FormCreate(startup);
-    if (!window.core().ws.StyleName.empty() && QStyleFactory::keys().contains(QString::fromStdString(window.core().ws.StyleName), Qt::CaseInsensitive))
+    if (!window.core().ws.StyleName.empty()
+        && QStyleFactory::keys().contains(QString::fromStdString(window.core().ws.StyleName), Qt::CaseInsensitive))
         QApplication::setStyle(QString::fromStdString(window.core().ws.StyleName));
     window.show();
     // Centred on the screen, as a small dialog-like window.

@@ -5,14 +5,13 @@
 #include "app/window/widgetui.h"
 #include "dialogs/helpwindow.h"
 #include "imaging/dialogs/deltadialog.h"
-#include "report/reportwindow.h"
 #include "model/numfmt.h"
+#include "report/reportwindow.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QUrl>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,6 +21,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace vek {
@@ -158,10 +158,11 @@ void TVekoraF::buildPages()
         g1->addWidget(makeLabel(TLabel::Data_lab, "Data_lab", "<-select data"), 0, 1);
         auto [compute, g2] = group("Compute");
         g2->addWidget(makeButton("GPAConsensusBtn", TAction::GPA), 0, 0);
-        g2->addWidget(control(TControl::UnwarpConsensusBtn, makeButton("UnwarpConsensusBtn", TAction::UnwarpImages)), 0, 1);
+        g2->addWidget(
+            control(TControl::UnwarpConsensusBtn, makeButton("UnwarpConsensusBtn", TAction::UnwarpImages)), 0, 1);
         g2->addWidget(control(TControl::AverageImagesConsensusBtn,
-                              makeButton("AverageImagesConsensusBtn", TAction::AverageImages)),
-                      0, 2);
+                          makeButton("AverageImagesConsensusBtn", TAction::AverageImages)),
+            0, 2);
         auto [display, g3] = group("Display");
         g3->addWidget(makeButton("PlotDataConsensusBtn", TAction::PlotData), 0, 0);
         g3->addWidget(makeButton("PlotConsenBtn", TAction::PlotConsensus), 0, 1);
@@ -176,11 +177,13 @@ void TVekoraF::buildPages()
         g1->addWidget(makeButton("OpenTargetBtn", TAction::OpenTarget), 1, 0);
         g1->addWidget(makeLabel(TLabel::target_lab, "target_lab", "<- select target"), 1, 1);
         auto [compute, g2] = group("Compute");
-        g2->addWidget(control(TControl::ProcrustesFitRefBtn, makeButton("ProcrustesFitRefBtn", TAction::ProcrustesFitTarget)),
-                      0, 0);
-        g2->addWidget(control(TControl::UnwarpImagesRefBtn, makeButton("UnwarpImagesRefBtn", TAction::UnwarpImages)), 0, 1);
-        g2->addWidget(control(TControl::AverageImagesRefBtn, makeButton("AverageImagesRefBtn", TAction::AverageImages)),
-                      0, 2);
+        g2->addWidget(
+            control(TControl::ProcrustesFitRefBtn, makeButton("ProcrustesFitRefBtn", TAction::ProcrustesFitTarget)), 0,
+            0);
+        g2->addWidget(
+            control(TControl::UnwarpImagesRefBtn, makeButton("UnwarpImagesRefBtn", TAction::UnwarpImages)), 0, 1);
+        g2->addWidget(
+            control(TControl::AverageImagesRefBtn, makeButton("AverageImagesRefBtn", TAction::AverageImages)), 0, 2);
         auto [display, g3] = group("Display");
         g3->addWidget(makeButton("PlotDataRefBtn", TAction::PlotData), 0, 0);
         g3->addWidget(makeButton("PlotConsensusRefBtn", TAction::PlotTarget), 0, 1);
@@ -196,8 +199,8 @@ void TVekoraF::buildPages()
         g1->addWidget(makeLabel(TLabel::estimates_lab, "estimates_lab", "<-select multiple targets"), 1, 1);
         auto [compute, g2] = group("Compute");
         g2->addWidget(control(TControl::EstimateImagesBtn,
-                              makeButton("EstimateImagesBtn", TAction::EstimateImages, QStringLiteral("Estimate targets"))),
-                      0, 0);
+                          makeButton("EstimateImagesBtn", TAction::EstimateImages, QStringLiteral("Estimate targets"))),
+            0, 0);
         g2->setColumnStretch(1, 1); // the one button keeps its size
         auto [display, g3] = group("Display");
         g3->addWidget(makeButton("PlotDataEstimatesBtn", TAction::PlotData), 0, 0);
@@ -337,7 +340,7 @@ void TVekoraF::buildMenu()
     QAction* web = help->addAction(QStringLiteral("Vekora on the web"));
     web->setObjectName(QStringLiteral("WebSiteMenu"));
     connect(web, &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://vekora.example.org/"))); });
+        [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://vekora.example.org/"))); });
     help->addSeparator();
     QAction* about = help->addAction(QStringLiteral("About..."));
     about->setEnabled(false);

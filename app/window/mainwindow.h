@@ -60,11 +60,11 @@ private:
 
     TVekoraCore FCore;
     TvekLstF* FReport = nullptr;
-    std::array<QAction*, kActionCount> FActions{};
-    std::array<QLabel*, kLabelCount> FLabels{};
+    std::array<QAction*, kActionCount> FActions {};
+    std::array<QLabel*, kLabelCount> FLabels {};
     std::vector<std::pair<QPushButton*, TAction>> FButtons;
-    std::array<QPushButton*, kControlCount> FControls{};
-    std::array<QMenu*, kMenuCount> FMenus{};
+    std::array<QPushButton*, kControlCount> FControls {};
+    std::array<QMenu*, kMenuCount> FMenus {};
     QAction* FImageAdjustments = nullptr;
     QAction* FSaveConsensus = nullptr;
     QAction* FSaveAligned = nullptr;
@@ -74,7 +74,7 @@ private:
     QAction* FSaveEstimates = nullptr;
     QAction* FDecimalPeriod = nullptr;
     QAction* FDecimalComma = nullptr;
-    std::array<QAction*, 3> FModes{};
+    std::array<QAction*, 3> FModes {};
     QTabWidget* FPages = nullptr;
     QProgressBar* FGauge = nullptr;
     bool FClosing = false;

@@ -15,13 +15,13 @@ void SaveWindowPlacement(const QWidget& window, TIniFile* settings, const std::s
         return;
     const QRect r = window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
     const int state = window.isMaximized() ? 3 : window.isMinimized() ? 2 : 1;
-    const TWindowPlacement wp{0, state, -1, -1, -1, -1, r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    const TWindowPlacement wp {0, state, -1, -1, -1, -1, r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     WriteWindowPlacement(*settings, key, wp);
 }
 
 void LoadWindowPlacement(QWidget& window, const TIniFile* settings, const std::string& key)
 {
-    TWindowPlacement wp{};
+    TWindowPlacement wp {};
     if (!settings || !ReadWindowPlacement(*settings, key, wp))
         return;
     const QRect r(QPoint(wp[6], wp[7]), QPoint(wp[8] - 1, wp[9] - 1));

@@ -13,7 +13,7 @@ QRect FittedImageRect(const QSize& imageSize, const QRect& page)
         return {};
     const QSize fitted = imageSize.scaled(page.size(), Qt::KeepAspectRatio);
     return {page.left() + (page.width() - fitted.width()) / 2, page.top() + (page.height() - fitted.height()) / 2,
-            fitted.width(), fitted.height()};
+        fitted.width(), fitted.height()};
 }
 
 void PrintImage(const QImage& image, QWidget* parent)

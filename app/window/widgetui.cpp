@@ -44,8 +44,8 @@ QString DialogFilter(const TFileDialogRequest& request)
 void TWidgetUserInterface::ErrorMessage(const std::string& text)
 {
     QApplication::beep();
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), ToQString(text),
-                    QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), ToQString(text), QMessageBox::Ok,
+        QApplication::activeWindow());
     box.exec();
 }
 
@@ -53,7 +53,7 @@ bool TWidgetUserInterface::WarningYesNo(const std::string& text)
 {
     QApplication::beep();
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), ToQString(text),
-                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+        QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -61,7 +61,7 @@ bool TWidgetUserInterface::WarningOkCancel(const std::string& text)
 {
     QApplication::beep();
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), ToQString(text),
-                    QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
+        QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
     return box.exec() == QMessageBox::Ok;
 }
 
@@ -77,8 +77,8 @@ std::optional<std::string> TWidgetUserInterface::ImageFileNameDialog()
 
 std::optional<std::string> TWidgetUserInterface::OpenFileDialog(const TFileDialogRequest& request)
 {
-    const QString fn = QFileDialog::getOpenFileName(QApplication::activeWindow(), ToQString(request.title),
-                                                    ToQString(request.initialDir), DialogFilter(request));
+    const QString fn = QFileDialog::getOpenFileName(
+        QApplication::activeWindow(), ToQString(request.title), ToQString(request.initialDir), DialogFilter(request));
     if (fn.isEmpty())
         return std::nullopt;
     return FromQString(fn);
@@ -86,8 +86,8 @@ std::optional<std::string> TWidgetUserInterface::OpenFileDialog(const TFileDialo
 
 std::optional<std::string> TWidgetUserInterface::SaveFileDialog(const TFileDialogRequest& request)
 {
-    QFileDialog dialog(QApplication::activeWindow(), ToQString(request.title), ToQString(request.initialDir),
-                       DialogFilter(request));
+    QFileDialog dialog(
+        QApplication::activeWindow(), ToQString(request.title), ToQString(request.initialDir), DialogFilter(request));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!request.defaultExtension.empty())

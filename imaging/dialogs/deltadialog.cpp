@@ -9,8 +9,8 @@
 
 namespace vek {
 
-TDeltaF::TDeltaF(int deltaX, int deltaY, const std::string& sizeFactor, TAccept accept, TShowError showError,
-                 QWidget* parent)
+TDeltaF::TDeltaF(
+    int deltaX, int deltaY, const std::string& sizeFactor, TAccept accept, TShowError showError, QWidget* parent)
     : QDialog(parent), FAccept(std::move(accept)), FShowError(std::move(showError))
 {
     setObjectName(QStringLiteral("DeltaF"));
@@ -43,8 +43,8 @@ TDeltaF::TDeltaF(int deltaX, int deltaY, const std::string& sizeFactor, TAccept 
 void TDeltaF::accept()
 {
     if (FAccept) {
-        if (const auto error =
-                FAccept(FX->text().toStdString(), FY->text().toStdString(), FSize->text().toStdString())) {
+        if (const auto error
+            = FAccept(FX->text().toStdString(), FY->text().toStdString(), FSize->text().toStdString())) {
             if (FShowError)
                 FShowError(*error);
             return;

@@ -19,12 +19,12 @@ class TDeltaF : public QDialog {
     Q_OBJECT
 
 public:
-    using TAccept = std::function<std::optional<std::string>(const std::string& x, const std::string& y,
-                                                             const std::string& size)>;
+    using TAccept = std::function<std::optional<std::string>(
+        const std::string& x, const std::string& y, const std::string& size)>;
     using TShowError = std::function<void(const std::string&)>;
 
     TDeltaF(int deltaX, int deltaY, const std::string& sizeFactor, TAccept accept, TShowError showError,
-            QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
 
     QLineEdit* Xedit() const { return FX; }
     QLineEdit* Yedit() const { return FY; }

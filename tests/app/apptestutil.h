@@ -23,7 +23,10 @@ struct TAppFixture {
     std::unique_ptr<vek::TVekoraCore> core;
     std::vector<std::string> report;
 
-    std::string path(const std::string& name) const { return (std::filesystem::path(dir.path().toStdString()) / name).string(); }
+    std::string path(const std::string& name) const
+    {
+        return (std::filesystem::path(dir.path().toStdString()) / name).string();
+    }
 
     std::string write(const std::string& name, const std::string& text) const
     {

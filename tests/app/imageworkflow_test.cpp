@@ -144,7 +144,7 @@ TEST(Unwarping, AverageWithoutUnwarpedImagesIsAReportLine)
     TImageStudy f;
     f.start();
     f.core->AverageImagesActionExecute();
-    EXPECT_EQ(f.report, std::vector<std::string>{"*** error: no unwarped pictures to average."});
+    EXPECT_EQ(f.report, std::vector<std::string> {"*** error: no unwarped pictures to average."});
 }
 
 TEST(Unwarping, AnUnreadablePhotographStopsTheRunWithItsName)
@@ -210,7 +210,8 @@ TEST(SavingImages, UnwarpedImagesAreNumberedAfterTheChosenName)
 TEST(TargetImages, OneEstimatedImagePerTarget)
 {
     TImageStudy f;
-    f.withTargets(4, "targets.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\nLM=5\n20 15\n70 15\n70 45\n20 45\n45 32\n");
+    f.withTargets(
+        4, "targets.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\nLM=5\n20 15\n70 15\n70 45\n20 45\n45 32\n");
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
     EXPECT_TRUE(f.reportHas("Estimates file: "));
     EXPECT_TRUE(f.reportHas("Number of estimates: 2"));
@@ -227,8 +228,8 @@ TEST(TargetImages, OneEstimatedImagePerTarget)
     EXPECT_NE((*ws.EstimatedPictures)[1], nullptr);
     EXPECT_EQ(f.report.at(0), "@H..... Estimate target images .....");
     for (const char* line : {"Least-squares alignment of coordinates to target configuration: 1",
-                             "Least-squares alignment of coordinates to target configuration: 2",
-                             "Unwarp specimens to target", "Average the unwarped images"})
+             "Least-squares alignment of coordinates to target configuration: 2", "Unwarp specimens to target",
+             "Average the unwarped images"})
         EXPECT_TRUE(f.reportHas(line)) << line;
     EXPECT_FALSE(ws.RefConfig);
     EXPECT_FALSE(ws.EstimatesSaved);
@@ -262,17 +263,17 @@ TEST(TargetImages, ImageFileNameDialogUntilTheNameIsUsable)
     // no name at all, then cancelled
     f.ui.imageFileName = "";
     f.core->SaveEstimatesClick();
-    EXPECT_EQ(f.ui.errors, std::vector<std::string>{"No file name provided"});
+    EXPECT_EQ(f.ui.errors, std::vector<std::string> {"No file name provided"});
     // a type and no name
     f.ui.errors.clear();
     f.ui.imageFileName = ".jpg";
     f.core->SaveEstimatesClick();
-    EXPECT_EQ(f.ui.errors, std::vector<std::string>{"No file name provided"});
+    EXPECT_EQ(f.ui.errors, std::vector<std::string> {"No file name provided"});
     // a type the writer does not know
     f.ui.errors.clear();
     f.ui.imageFileName = "est.xyz";
     f.core->SaveEstimatesClick();
-    EXPECT_EQ(f.ui.errors, std::vector<std::string>{"Unsupported output file type (.XYZ)"});
+    EXPECT_EQ(f.ui.errors, std::vector<std::string> {"Unsupported output file type (.XYZ)"});
     // no type: JPEG, after a warning
     f.ui.errors.clear();
     f.ui.imageFileName = "est";
@@ -299,8 +300,9 @@ TEST(TargetImages, ASpecimenWithoutPhotographIsNamed)
 TEST(TargetImages, AnUnreadablePhotographStopsTheRunWhichCanBeStartedAgain)
 {
     TImageStudy f;
-    f.withTargets(3, "t.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n"
-                  "LM=5\n22 15\n62 15\n60 45\n20 45\n40 30\n");
+    f.withTargets(3, "t.vek",
+        "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n"
+        "LM=5\n22 15\n62 15\n60 45\n20 45\n40 30\n");
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
     const std::string photo = f.path("p1.png");
     std::filesystem::rename(photo, photo + ".kept");

@@ -44,11 +44,13 @@ TEST(IniFile, AWriteChangesItsOwnLineAndKeepsEverythingElse)
     ASSERT_TRUE(first.WriteString("Prog", "Name", "Vekora"));
     ASSERT_TRUE(first.WriteString("Prog", "Version", "2.06"));
     EXPECT_EQ(first.ReadString("Files", "Directory", "?"), "/b/"); // the other copy's write is seen
-    EXPECT_EQ(second.text(), "; written by hand\nstray line\n[Prog]\nName=Vekora\n; keep me\nVersion=2.06\n\n"
-                             "[Other]\nx=1\n\n[Files]\nDirectory=/b/\n");
+    EXPECT_EQ(second.text(),
+        "; written by hand\nstray line\n[Prog]\nName=Vekora\n; keep me\nVersion=2.06\n\n"
+        "[Other]\nx=1\n\n[Files]\nDirectory=/b/\n");
     ASSERT_TRUE(first.EraseSection("other"));
-    EXPECT_EQ(second.text(), "; written by hand\nstray line\n[Prog]\nName=Vekora\n; keep me\nVersion=2.06\n\n"
-                             "[Files]\nDirectory=/b/\n");
+    EXPECT_EQ(second.text(),
+        "; written by hand\nstray line\n[Prog]\nName=Vekora\n; keep me\nVersion=2.06\n\n"
+        "[Files]\nDirectory=/b/\n");
 }
 
 TEST(IniFile, AFailedWriteLeavesTheOldFileIntact)
@@ -71,8 +73,8 @@ TEST(Settings, TypedReads)
         const char* text;
         bool value;
     };
-    for (const Case& c : {Case{"yes", true}, Case{"TRUE", true}, Case{"1", true}, Case{"True", true},
-                          Case{"0", false}, Case{"no", false}, Case{"on", false}, Case{"", false}}) {
+    for (const Case& c : {Case {"yes", true}, Case {"TRUE", true}, Case {"1", true}, Case {"True", true},
+             Case {"0", false}, Case {"no", false}, Case {"on", false}, Case {"", false}}) {
         ini.WriteString("S", "PointFill", c.text);
         EXPECT_EQ(IniReadBool(ini, "S", "PointFill", !c.value), c.value) << '"' << c.text << '"';
     }
@@ -133,8 +135,9 @@ TEST(Options, DefaultsMarginsAndSaving)
     c.Save(ini);
     EXPECT_TRUE(ini.ValueExists("PlotConsensusOp", "ArrowWidth"));
     EXPECT_TRUE(ini.ValueExists("PlotConsensusOp", "CurveColor"));
-    EXPECT_EQ(ini.text().find("[PlotConsensusOp]\nArrowColor=32768\nArrowWidth=1\nArrowStyle=1\nMaxArrowProp=30\nRadius=3"),
-              ini.text().find("[PlotConsensusOp]"));
+    EXPECT_EQ(
+        ini.text().find("[PlotConsensusOp]\nArrowColor=32768\nArrowWidth=1\nArrowStyle=1\nMaxArrowProp=30\nRadius=3"),
+        ini.text().find("[PlotConsensusOp]"));
 }
 
 TEST(Options, ResetErasesTheSectionAndKeepsTheClass)
@@ -152,10 +155,10 @@ TEST(Options, ResetErasesTheSectionAndKeepsTheClass)
 TEST(Settings, WindowPlacementAndPathHelpers)
 {
     TIniFile ini;
-    const TWindowPlacement wp{0, 1, -1, -1, -8, -8, 10, 20, 410, 320};
+    const TWindowPlacement wp {0, 1, -1, -1, -8, -8, 10, 20, 410, 320};
     WriteWindowPlacement(ini, "vekLstF", wp);
     EXPECT_EQ(ini.ReadString("WinPos", "vekLstF", ""), "0 1 -1 -1 -8 -8 10 20 410 320");
-    TWindowPlacement back{};
+    TWindowPlacement back {};
     ASSERT_TRUE(ReadWindowPlacement(ini, "VEKLSTF", back));
     EXPECT_EQ(back, wp);
     ini.WriteString("WinPos", "PlotConF", "1 2 3");

@@ -107,9 +107,9 @@ TEST(TargetWorkflow, ReadTheFirstTargetAndFitToIt)
     f.core->OpenTargetActionExecute();
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
     ASSERT_TRUE(ws.RefConfig);
-    EXPECT_EQ(f.report, (std::vector<std::string>{"New target configuration, clearing any prior aligned specimens.",
-                                                  "Target data file: " + kTargets,
-                                                  "Only first of 3 target configs used as ref."}));
+    EXPECT_EQ(f.report,
+        (std::vector<std::string> {"New target configuration, clearing any prior aligned specimens.",
+            "Target data file: " + kTargets, "Only first of 3 target configs used as ref."}));
     EXPECT_EQ(ws.RefConfig->ID(), "deep ");
     EXPECT_EQ(f.core->view.label(TLabel::target_lab), "targets.vek");
     EXPECT_TRUE(f.core->view.actionEnabled(TAction::ProcrustesFitTarget));

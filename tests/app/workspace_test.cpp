@@ -42,7 +42,7 @@ TEST(Startup, DecimalCharacterFromTheSettings)
         const char* stored;
         char expected;
     };
-    for (const Case& c : {Case{",", ','}, Case{".", '.'}, Case{";", '.'}, Case{"", '.'}}) {
+    for (const Case& c : {Case {",", ','}, Case {".", '.'}, Case {";", '.'}, Case {"", '.'}}) {
         TAppFixture f;
         f.start(std::string("[Config]\nDecimalChar=") + c.stored + "\n");
         EXPECT_EQ(DecimalSeparator(), c.expected) << '"' << c.stored << '"';
@@ -70,7 +70,7 @@ TEST(DataLoading, LoadsTheExampleStudy)
     EXPECT_EQ(ws.nSpec, 12);
     EXPECT_EQ(ws.nLM, 16);
     EXPECT_TRUE(ws.Data->AnyImages());
-    std::vector<std::string> expected{"Load data file: " + file, "Data file: " + file};
+    std::vector<std::string> expected {"Load data file: " + file, "Data file: " + file};
     expected.insert(expected.end(), 12, "Image size = 800x600");
     expected.insert(expected.end(), {"There are 12 specimens", " "});
     EXPECT_EQ(f.report, expected);
@@ -126,7 +126,7 @@ TEST(DataLoading, RefusedData)
         {"empty.vek", "", "Need at least two specimens"},
         {"data.txt", VekText(3, 4), "Unknown file extension: .TXT"},
         {"d3.vek", "LM3=3\n1 2 3\n4 5 6\n7 8 9\nLM3=3\n1 2 3\n4 5 6\n7 8 8\n",
-         "Error in file,\nprogram not yet ready for 3D data"},
+            "Error in file,\nprogram not yet ready for 3D data"},
         {"bad.vek", "LM=3\n1 2\n3 4 5\n6 7\n", "Error in reading coordinates: 3 4 5"},
         {"lm.vek", "LM=3\n1 2\n3 4\n5 6\nLM=\n", "Reading stopped at line 5:\nLM= without a valid count"},
     };
@@ -253,7 +253,7 @@ TEST(Modes, PageChangeDiscardsDataAndWritesTheHeading)
     f.report.clear();
     f.core->PageControlChange(1);
     EXPECT_FALSE(f.core->ws.Data);
-    EXPECT_EQ(f.report, (std::vector<std::string>{" ", "@H..... Fit to target mode .....", " "}));
+    EXPECT_EQ(f.report, (std::vector<std::string> {" ", "@H..... Fit to target mode .....", " "}));
     EXPECT_EQ(f.core->view.label(TLabel::target_lab), "<- select target config.");
     EXPECT_TRUE(enabled(f, TAction::OpenTarget));
     EXPECT_FALSE(enabled(f, TAction::PlotData));
@@ -264,8 +264,9 @@ TEST(Modes, PageChangeDiscardsDataAndWritesTheHeading)
 
     f.report.clear();
     f.core->ModeChangeMenu(2);
-    EXPECT_EQ(f.report, (std::vector<std::string>{"Mode = unwarp to target configurations", " ",
-                                                  "@H..... Fit to multiple targets mode .....", " "}));
+    EXPECT_EQ(f.report,
+        (std::vector<std::string> {
+            "Mode = unwarp to target configurations", " ", "@H..... Fit to multiple targets mode .....", " "}));
     EXPECT_EQ(f.core->ws.Mode, 2);
     EXPECT_EQ(f.core->view.modesMenu, 2);
 }
@@ -282,10 +283,8 @@ TEST(Shutdown, QuestionsInOrderAndOptionSetsSaved)
     const std::string q1u = "Aligned data and unwarped images\nnot saved, quit anyway?";
     const std::string q2 = "Estimated data and images\nnot saved, quit anyway?";
     const Case cases[] = {
-        {true, true, true, {}, {}, true},
-        {false, false, true, {true}, {q1u}, true},
-        {false, true, false, {true, true}, {q1, q2}, true},
-        {false, false, false, {false}, {q1u}, false},
+        {true, true, true, {}, {}, true}, {false, false, true, {true}, {q1u}, true},
+        {false, true, false, {true, true}, {q1, q2}, true}, {false, false, false, {false}, {q1u}, false},
         {false, true, false, {true, false}, {q1, q2}, false},
         {true, false, true, {}, {}, true}, // unwarped images alone ask nothing
     };
@@ -327,8 +326,9 @@ TEST(DataLoading, MatrixFilesToo)
 {
     TAppFixture f;
     f.start();
-    f.openData(f.write("wings.QMX", "\" aligned wings\n1 2B 6 0\nwing01.jpg 1.0 2.0 3.0 4.0 5.0 6.5\n"
-                                     "wing02.jpg 1.1 2.1 3.1 4.1 5.1 6.1\n"));
+    f.openData(f.write("wings.QMX",
+        "\" aligned wings\n1 2B 6 0\nwing01.jpg 1.0 2.0 3.0 4.0 5.0 6.5\n"
+        "wing02.jpg 1.1 2.1 3.1 4.1 5.1 6.1\n"));
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
     ASSERT_TRUE(f.core->ws.Data);
     EXPECT_EQ(f.core->ws.nLM, 3);

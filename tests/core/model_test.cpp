@@ -85,16 +85,28 @@ TEST(ModelBounds, MessagesNameTheAccessorAndIndices)
         {"Tixy.Getij j=3", [&] { ixy.Getij(1, 3); }, "TiXY.get: 1 3"},
         {"Tixy.Putij i=0", [&] { ixy.Putij(0, 1, 5); }, "TiXY.put: 0 1"},
         {"Txy.GetXY 0", [&] { xy.GetXY(0); }, "TXY.getXY: 0"},
-        {"Txy.PutXY n+1", [&] { xy.PutXY(4, {1, 1}); }, "TXY.putXY: 4"},
+        {"Txy.PutXY n+1",
+            [&] {
+                xy.PutXY(4, {1, 1});
+            },
+            "TXY.putXY: 4"},
         {"Txy.Getij j=3", [&] { xy.Getij(1, 3); }, "TXY.get: 1 3"},
         {"Txy.Putij j=0", [&] { xy.Putij(2, 0, 1); }, "TXY.put: 2 0"},
         {"Txyz.GetXYZ n+1", [&] { xyz.GetXYZ(4); }, "TXYZ.getXYZ: 4"},
-        {"Txyz.PutXYZ 0", [&] { xyz.PutXYZ(0, {1, 1, 1}); }, "TXYZ.putXYZ: 0"},
+        {"Txyz.PutXYZ 0",
+            [&] {
+                xyz.PutXYZ(0, {1, 1, 1});
+            },
+            "TXYZ.putXYZ: 0"},
         {"Txyz.Getij j=4", [&] { xyz.Getij(1, 4); }, "TXYZ.get: 1 4"},
         {"Txyz.Putij i=4", [&] { xyz.Putij(4, 1, 1); }, "TXYZ.put: 4 1"},
         {"GetXY on 3-D (no 2-D array)", [&] { s3.GetXY(1); }, "TSpecimen.getXY: 1"},
         {"GetXY on 0 landmarks", [&] { s0.GetXY(1); }, "TSpecimen.getXY: 1"},
-        {"PutXY n+1", [&] { s2.PutXY(4, {1, 1}); }, "TSpecimen.putXY: 4"},
+        {"PutXY n+1",
+            [&] {
+                s2.PutXY(4, {1, 1});
+            },
+            "TSpecimen.putXY: 4"},
         {"GetXYc 0", [&] { s2.GetXYc(0); }, "TSpecimen.GetXYc: 0"},
         {"getXY3 j=3 on 2-D", [&] { s2.getXY3(1, 3); }, "TSpecimen.GetXY3: 1 3"},
         {"getXY3 j=4 on 3-D", [&] { s3.getXY3(1, 4); }, "TSpecimen.GetXY3: 1 4"},
@@ -102,7 +114,11 @@ TEST(ModelBounds, MessagesNameTheAccessorAndIndices)
         {"GetNcurvesI without curves", [&] { noCurves.GetNcurvesI(1); }, "TSpecimen.GetNcurves: 1"},
         {"getCXY without curves", [&] { noCurves.getCXY(1, 1); }, "TSpecimen.GetCXY: 1 1"},
         {"GetNcurvesI past the last curve", [&] { withCurve.GetNcurvesI(2); }, "TSpecimen.GetNcurves: 2"},
-        {"putCXY past the curve's points", [&] { withCurve.putCXY(1, 3, {0, 0}); }, "TSpecimen.PutCXY: 1 3"},
+        {"putCXY past the curve's points",
+            [&] {
+                withCurve.putCXY(1, 3, {0, 0});
+            },
+            "TSpecimen.PutCXY: 1 3"},
         {"GetCxy3 k=3", [&] { withCurve.GetCxy3(1, 1, 3); }, "TSpecimen.GetCXY3: 1 1 3"},
         {"PutCxy3 curve 2", [&] { withCurve.PutCxy3(2, 1, 1, 0); }, "TSpecimen.PutCXY3: 2 1 1"},
         {"Sum with fewer landmarks", [&] { s2.Sum(small); }, "TSpecimen.GetXY3: 3 1"},
@@ -129,7 +145,7 @@ TEST(ModelBounds, FailedPutChangesNothing)
 
     auto s = Specimen2({{1, 2}, {3, 4}, {5, 6}});
     EXPECT_THROW(s->putXY3(1, 3, 9.0), EvekException);
-    EXPECT_EQ(s->GetXY(1), (Tcoords{1, 2}));
+    EXPECT_EQ(s->GetXY(1), (Tcoords {1, 2}));
 }
 
 TEST(ModelSpecimen, CreationFollowsTheDimensions)
@@ -137,7 +153,8 @@ TEST(ModelSpecimen, CreationFollowsTheDimensions)
     const struct {
         unsigned n, dims;
         bool hasXY, hasXYZ;
-    } cases[] = {{0, 2, false, false}, {0, 3, false, false}, {3, 2, true, false}, {3, 3, false, true}, {3, 4, false, true}};
+    } cases[]
+        = {{0, 2, false, false}, {0, 3, false, false}, {3, 2, true, false}, {3, 3, false, true}, {3, 4, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.n) + " landmarks, dims " + std::to_string(c.dims));
         TSpecimen s(c.n, c.dims);
@@ -166,7 +183,7 @@ TEST(ModelSpecimen, ZeroLandmarksLeaveGeometryAlone)
     s.Centroids();
     s.Center();
     s.MinMax();
-    EXPECT_EQ(s.Centroid(), (Tcoords3{1, 2, 3}));
+    EXPECT_EQ(s.Centroid(), (Tcoords3 {1, 2, 3}));
     EXPECT_EQ(s.csize(), 4.0);
     EXPECT_EQ(s.xMin(), -1.0);
     EXPECT_EQ(s.yMax(), 6.0);
@@ -204,7 +221,7 @@ TEST(ModelSpecimen, NormalizeOfCoincidentLandmarksCentresWithoutScaling)
     s->setScale(2.5);
     s->Normalize();
     for (unsigned i = 1; i <= 3; ++i)
-        EXPECT_EQ(s->GetXY(i), (Tcoords{0, 0}));
+        EXPECT_EQ(s->GetXY(i), (Tcoords {0, 0}));
     EXPECT_EQ(s->csize(), 0.0);
     EXPECT_EQ(s->Centroid()[0], 0.0);
     EXPECT_EQ(s->Centroid()[1], 0.0);
@@ -238,7 +255,7 @@ TEST(ModelSpecimen, NormalizeTriangle)
     EXPECT_NEAR(s->GetXY(2)[0], (4.0 / 3.0) / cs, kTol);
     EXPECT_NEAR(s->GetXY(2)[1], -(2.0 / 3.0) / cs, kTol);
     // curves are neither moved nor scaled
-    EXPECT_EQ(s->getCXY(1, 1), (Tcoords{1, 1}));
+    EXPECT_EQ(s->getCXY(1, 1), (Tcoords {1, 1}));
     // the result really has unit size about the origin
     s->Centroids();
     EXPECT_NEAR(s->csize(), 1.0, kTol);
@@ -253,7 +270,7 @@ TEST(ModelSpecimen, NormalizeOf3DMovesAndScalesZExtents)
     EXPECT_NEAR(s->zMin(), -0.5 / 3, kTol);
     EXPECT_NEAR(s->zMax(), 1.5 / 3, kTol);
     EXPECT_NEAR(s->getXY3(4, 3), 1.5 / 3, kTol);
-    EXPECT_EQ(s->Centroid(), (Tcoords3{0, 0, 0}));
+    EXPECT_EQ(s->Centroid(), (Tcoords3 {0, 0, 0}));
 }
 
 TEST(ModelSpecimen, MinMaxIncludesCurvesAnd3DExtents)
@@ -303,7 +320,7 @@ TEST(ModelSpecimen, SumDiffCopy)
     auto b = Specimen2({{2, 3}, {3, 4}, {4, 5}});
     EXPECT_EQ(a->Diff(*b), 15.0); // 3 * (1 + 4), no square root
     a->Sum(*b);
-    EXPECT_EQ(a->GetXY(3), (Tcoords{7, 8}));
+    EXPECT_EQ(a->GetXY(3), (Tcoords {7, 8}));
 
     b->Centroids();
     b->MinMax();
@@ -316,7 +333,7 @@ TEST(ModelSpecimen, SumDiffCopy)
     c->setID("c");
     c->setOrigCsize(9);
     c->Copy(*b);
-    EXPECT_EQ(c->GetXY(2), (Tcoords{3, 4}));
+    EXPECT_EQ(c->GetXY(2), (Tcoords {3, 4}));
     EXPECT_EQ(c->csize(), b->csize());
     EXPECT_EQ(c->Centroid()[1], 4.0);
     EXPECT_EQ(c->yMax(), 5.0);
@@ -349,8 +366,8 @@ TEST(ModelSpecimen, CopyToMakesAnIndependentCopy)
     src->CopyTo(copy);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->nLM(), 3u);
-    EXPECT_EQ(copy->GetXY(2), (Tcoords{3, 5}));
-    EXPECT_EQ(copy->getCXY(1, 2), (Tcoords{4, 4}));
+    EXPECT_EQ(copy->GetXY(2), (Tcoords {3, 5}));
+    EXPECT_EQ(copy->getCXY(1, 2), (Tcoords {4, 4}));
     EXPECT_EQ(copy->OutlineList()->Count(), 1);
     EXPECT_EQ((*copy->OutlineList())[0].getri(1), 2.5);
     EXPECT_EQ(copy->ID(), "A1 ");
@@ -364,14 +381,14 @@ TEST(ModelSpecimen, CopyToMakesAnIndependentCopy)
     EXPECT_EQ(copy->xMax(), 6.0);
     // not copied
     EXPECT_EQ(copy->OrigCsize(), 0.0);
-    EXPECT_EQ(copy->OrigCentroid(), (Tcoords3{0, 0, 0}));
+    EXPECT_EQ(copy->OrigCentroid(), (Tcoords3 {0, 0, 0}));
     EXPECT_EQ(copy->baseY(), -1.0);
 
     copy->putCXY(1, 2, {-1, -1});
     copy->PutXY(1, {0, 0});
     (*copy->OutlineList())[0].putri(1, 9);
-    EXPECT_EQ(src->getCXY(1, 2), (Tcoords{4, 4}));
-    EXPECT_EQ(src->GetXY(1), (Tcoords{1, 2}));
+    EXPECT_EQ(src->getCXY(1, 2), (Tcoords {4, 4}));
+    EXPECT_EQ(src->GetXY(1), (Tcoords {1, 2}));
     EXPECT_EQ((*src->OutlineList())[0].getri(1), 2.5);
 }
 
@@ -403,7 +420,7 @@ TEST(ModelSpecimen, ClearKeepsIdentityAndOutlines)
     s->setImageFn("x.jpg");
     s->setScale(2);
     s->clear();
-    EXPECT_EQ(s->GetXY(3), (Tcoords{0, 0}));
+    EXPECT_EQ(s->GetXY(3), (Tcoords {0, 0}));
     EXPECT_EQ(s->csize(), 0.0);
     EXPECT_EQ(s->Centroid()[0], 0.0);
     EXPECT_EQ(s->xMax(), 0.0);
@@ -458,7 +475,7 @@ TEST(ModelSpecimen, RestoreOrigScaleRoundTrip)
     z->setOrigCsize(5);
     z->Centroids();
     z->RestoreOrigScale();
-    EXPECT_EQ(z->GetXY(2), (Tcoords{10, 20}));
+    EXPECT_EQ(z->GetXY(2), (Tcoords {10, 20}));
     EXPECT_EQ(z->xMin(), 10.0);
 }
 
@@ -469,12 +486,12 @@ TEST(ModelSpecimen, PrintUsesTheArraysOwnIdentifier)
     s->xy()->setID("A");
     std::vector<std::string> lines;
     s->print([&](const std::string& l) { lines.push_back(l); }, 8, 3);
-    EXPECT_EQ(lines, (std::vector<std::string>{"---A", "  1    1.500   -2.250", "  2   10.000    0.125"}));
+    EXPECT_EQ(lines, (std::vector<std::string> {"---A", "  1    1.500   -2.250", "  2   10.000    0.125"}));
 
     lines.clear();
     auto t = Specimen3({{1, 2, 3}});
     t->print([&](const std::string& l) { lines.push_back(l); }, 5, 1);
-    EXPECT_EQ(lines, (std::vector<std::string>{"  1   1.0   2.0   3.0"}));
+    EXPECT_EQ(lines, (std::vector<std::string> {"  1   1.0   2.0   3.0"}));
 
     lines.clear();
     TSpecimen(0, 2).print([&](const std::string& l) { lines.push_back(l); }, 5, 1);
@@ -506,8 +523,8 @@ TEST(ModelOutline, RadiiPastTheCountAndTheCapacity)
 
 TEST(ModelOutline, CopyToCopiesEveryKindIndependently)
 {
-    const TOutlineKind kinds[] = {TOutlineKind::OutlineChain, TOutlineKind::OutlineRadii,
-                                  TOutlineKind::OutlineRadiiXY, TOutlineKind::OutlineXY};
+    const TOutlineKind kinds[] = {
+        TOutlineKind::OutlineChain, TOutlineKind::OutlineRadii, TOutlineKind::OutlineRadiiXY, TOutlineKind::OutlineXY};
     for (const TOutlineKind kind : kinds) {
         SCOPED_TRACE(static_cast<int>(kind));
         TOutline o(6, -3, 9, kind, 1.25, -2.5);
@@ -515,8 +532,12 @@ TEST(ModelOutline, CopyToCopiesEveryKindIndependently)
         o.setHObj(42);
         for (unsigned i = 1; i <= 3; ++i) {
             switch (kind) {
-            case TOutlineKind::OutlineChain: o.Puti(i, static_cast<std::uint8_t>(i + 4)); break;
-            case TOutlineKind::OutlineRadii: o.putri(i, i * 1.5); break;
+            case TOutlineKind::OutlineChain:
+                o.Puti(i, static_cast<std::uint8_t>(i + 4));
+                break;
+            case TOutlineKind::OutlineRadii:
+                o.putri(i, i * 1.5);
+                break;
             case TOutlineKind::OutlineRadiiXY:
                 o.putRij(i, 1, static_cast<int>(i));
                 o.putRij(i, 2, -static_cast<int>(i));
@@ -541,24 +562,48 @@ TEST(ModelOutline, CopyToCopiesEveryKindIndependently)
         EXPECT_EQ(c->hObj(), 42);
         for (unsigned i = 1; i <= 3; ++i) {
             switch (kind) {
-            case TOutlineKind::OutlineChain: EXPECT_EQ(c->geti(i), i + 4); break;
-            case TOutlineKind::OutlineRadii: EXPECT_EQ(c->getri(i), i * 1.5); break;
-            case TOutlineKind::OutlineRadiiXY: EXPECT_EQ(c->getRij(i, 2), -static_cast<int>(i)); break;
-            case TOutlineKind::OutlineXY: EXPECT_EQ(c->getPij(i, 2), static_cast<int>(20 * i)); break;
+            case TOutlineKind::OutlineChain:
+                EXPECT_EQ(c->geti(i), i + 4);
+                break;
+            case TOutlineKind::OutlineRadii:
+                EXPECT_EQ(c->getri(i), i * 1.5);
+                break;
+            case TOutlineKind::OutlineRadiiXY:
+                EXPECT_EQ(c->getRij(i, 2), -static_cast<int>(i));
+                break;
+            case TOutlineKind::OutlineXY:
+                EXPECT_EQ(c->getPij(i, 2), static_cast<int>(20 * i));
+                break;
             }
         }
         // independent of its source
         switch (kind) {
-        case TOutlineKind::OutlineChain: c->Puti(1, 0); break;
-        case TOutlineKind::OutlineRadii: c->putri(1, 0); break;
-        case TOutlineKind::OutlineRadiiXY: c->putRij(1, 1, 99); break;
-        case TOutlineKind::OutlineXY: c->putPij(1, 1, 99); break;
+        case TOutlineKind::OutlineChain:
+            c->Puti(1, 0);
+            break;
+        case TOutlineKind::OutlineRadii:
+            c->putri(1, 0);
+            break;
+        case TOutlineKind::OutlineRadiiXY:
+            c->putRij(1, 1, 99);
+            break;
+        case TOutlineKind::OutlineXY:
+            c->putPij(1, 1, 99);
+            break;
         }
         switch (kind) {
-        case TOutlineKind::OutlineChain: EXPECT_EQ(o.geti(1), 5); break;
-        case TOutlineKind::OutlineRadii: EXPECT_EQ(o.getri(1), 1.5); break;
-        case TOutlineKind::OutlineRadiiXY: EXPECT_EQ(o.getRij(1, 1), 1); break;
-        case TOutlineKind::OutlineXY: EXPECT_EQ(o.getPij(1, 1), 10); break;
+        case TOutlineKind::OutlineChain:
+            EXPECT_EQ(o.geti(1), 5);
+            break;
+        case TOutlineKind::OutlineRadii:
+            EXPECT_EQ(o.getri(1), 1.5);
+            break;
+        case TOutlineKind::OutlineRadiiXY:
+            EXPECT_EQ(o.getRij(1, 1), 1);
+            break;
+        case TOutlineKind::OutlineXY:
+            EXPECT_EQ(o.getPij(1, 1), 10);
+            break;
         }
     }
 }

@@ -260,8 +260,7 @@ TEST(NumericsMatrix, SingularMatrices)
     auto zeroRow = FromRows({{1, 2}, {0, 0}});
     TiVect index(2);
     double d = 0;
-    EXPECT_EQ(ErrorText([&] { LUDCMP(*zeroRow, 2, index, d); }),
-              "LUDCMP: Problem in calculation - matrix is singular");
+    EXPECT_EQ(ErrorText([&] { LUDCMP(*zeroRow, 2, index, d); }), "LUDCMP: Problem in calculation - matrix is singular");
     EXPECT_EQ(zeroRow->Getij(1, 1), 1.0);
     EXPECT_EQ(zeroRow->Getij(1, 2), 2.0);
 
@@ -272,8 +271,8 @@ TEST(NumericsMatrix, SingularMatrices)
 
     // A row too small for its scale to be represented.
     auto tiny = FromRows({{1e-310, 0}, {0, 1}});
-    EXPECT_EQ(ErrorText([&] { LUDCMP(*tiny, 2, index, d); }),
-              "LUDCMP: Problem in calculation - floating-point overflow");
+    EXPECT_EQ(
+        ErrorText([&] { LUDCMP(*tiny, 2, index, d); }), "LUDCMP: Problem in calculation - floating-point overflow");
 
     // Substitution with a zero diagonal, and with a solution out of range.
     auto upper = FromRows({{1, 0}, {0, 0}});
@@ -283,13 +282,13 @@ TEST(NumericsMatrix, SingularMatrices)
     TVect b(2);
     b.Puti(1, 1);
     b.Puti(2, 1);
-    EXPECT_EQ(ErrorText([&] { lubksb(*upper, 2, identity, b); }),
-              "Error in lubksb: matrix singular, unable to invert.");
+    EXPECT_EQ(
+        ErrorText([&] { lubksb(*upper, 2, identity, b); }), "Error in lubksb: matrix singular, unable to invert.");
     auto nearSingular = FromRows({{1, 0}, {0, 1e-300}});
     b.Puti(1, 1);
     b.Puti(2, 1e300);
     EXPECT_EQ(ErrorText([&] { lubksb(*nearSingular, 2, identity, b); }),
-              "Error in lubksb: floating-point overflow, the system is nearly singular.");
+        "Error in lubksb: floating-point overflow, the system is nearly singular.");
 }
 
 TEST(NumericsMatrix, SubstitutionLetsTheInterfaceBreatheEvery200Rows)

@@ -16,8 +16,8 @@ using Rows = std::vector<std::vector<double>>;
 
 inline std::unique_ptr<vek::Tmatrix> FromRows(const Rows& rows, const char* comment = "in")
 {
-    auto m = std::make_unique<vek::Tmatrix>(comment, vek::Tkind::Rectangular, static_cast<unsigned>(rows.size()),
-                                            static_cast<unsigned>(rows[0].size()));
+    auto m = std::make_unique<vek::Tmatrix>(
+        comment, vek::Tkind::Rectangular, static_cast<unsigned>(rows.size()), static_cast<unsigned>(rows[0].size()));
     for (size_t i = 0; i < rows.size(); ++i)
         for (size_t j = 0; j < rows[0].size(); ++j)
             m->Putij(static_cast<int>(i + 1), static_cast<int>(j + 1), rows[i][j]);

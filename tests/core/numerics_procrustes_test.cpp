@@ -82,12 +82,13 @@ Eigen::MatrixXd RandomRotation(int dims, std::mt19937& rng)
     if (dims == 2)
         return Eigen::Rotation2Dd(vektest::Uniform(rng, -std::numbers::pi, std::numbers::pi)).toRotationMatrix();
     Eigen::Quaterniond q(vektest::Uniform(rng, -1, 1), vektest::Uniform(rng, -1, 1), vektest::Uniform(rng, -1, 1),
-                         vektest::Uniform(rng, -1, 1));
+        vektest::Uniform(rng, -1, 1));
     return q.normalized().toRotationMatrix();
 }
 
 // Points as rows: p' = scale * p * R^T + t.
-Eigen::MatrixXd Similarity(const Eigen::MatrixXd& p, const Eigen::MatrixXd& R, double scale, const Eigen::RowVectorXd& t)
+Eigen::MatrixXd Similarity(
+    const Eigen::MatrixXd& p, const Eigen::MatrixXd& R, double scale, const Eigen::RowVectorXd& t)
 {
     return ((scale * p * R.transpose()).rowwise() + t).eval();
 }
@@ -104,8 +105,8 @@ TdataList Scattered(const Eigen::MatrixXd& mean, int count, double noise, std::m
         Eigen::RowVectorXd t(mean.cols());
         for (Eigen::Index j = 0; j < t.size(); ++j)
             t(j) = vektest::Uniform(rng, -500, 500);
-        data.Add(FromEigen(Similarity(p, RandomRotation(static_cast<int>(mean.cols()), rng),
-                                      vektest::Uniform(rng, 0.2, 50), t)));
+        data.Add(FromEigen(
+            Similarity(p, RandomRotation(static_cast<int>(mean.cols()), rng), vektest::Uniform(rng, 0.2, 50), t)));
     }
     return data;
 }
@@ -256,10 +257,10 @@ TEST(NumericsProcrustes, IdenticalSpecimensNeedOnePass)
     auto expected = Specimen(Kite);
     expected->Normalize();
     std::vector<std::string> want = {"@H.....GPA iterations .....", " iter     change", "    1 0.00000000", " ",
-                                     "Consensus configuration:", " ", "---"};
+        "Consensus configuration:", " ", "---"};
     for (unsigned i = 1; i <= 4; ++i)
         want.push_back(FormatInt(i, 3) + ' ' + FormatFixed(expected->GetXY(i)[0], 10, 5) + ' '
-                       + FormatFixed(expected->GetXY(i)[1], 10, 5));
+            + FormatFixed(expected->GetXY(i)[1], 10, 5));
     EXPECT_EQ(gpa.lines, want);
     EXPECT_EQ(gpa.ref->ID(), "Consensus configuration");
     ExpectConfigNear(ToEigen(*gpa.ref), ToEigen(*expected), 1e-15);
@@ -303,7 +304,7 @@ TEST(NumericsProcrustes, SlowDataStopAfterSixteenPasses)
     ASSERT_EQ(passes.size(), 16u);
     EXPECT_EQ(passes[15].substr(0, 6), "   16 ");
     EXPECT_NE(passes[15], "   16 0.00000000"); // the change that remained is shown
-    EXPECT_EQ(ui.count("messages"), 1);        // after pass 10
+    EXPECT_EQ(ui.count("messages"), 1); // after pass 10
 }
 
 TEST(NumericsProcrustes, ResultsStandInTheirPlaces)
@@ -392,8 +393,8 @@ TEST(NumericsProcrustes, ConsensusRecoversTheKnownMeanShape)
         const Eigen::MatrixXd consensus = ToEigen(*gpa.ref);
         EXPECT_NEAR(consensus.norm(), 1.0, 1e-12);
         const Eigen::MatrixXd T = Eigen::umeyama(mean.transpose(), consensus.transpose(), true);
-        const Eigen::MatrixXd fitted =
-            ((T.topLeftCorner(dims, dims) * mean.transpose()).colwise() + T.col(dims).head(dims)).transpose();
+        const Eigen::MatrixXd fitted
+            = ((T.topLeftCorner(dims, dims) * mean.transpose()).colwise() + T.col(dims).head(dims)).transpose();
         ExpectConfigNear(consensus, fitted, 1e-3);
     }
 }
@@ -483,10 +484,11 @@ TEST(NumericsProcrustes, ErrorsLeaveNoHalfResult)
     } cases[] = {
         {"no specimens", twoD({}), "There are no specimens to superimpose."},
         {"coincident 2-D", twoD({Kite, same}),
-         "The landmarks of specimen 2 all lie at the same position; it cannot be superimposed."},
-        {"too few landmarks", twoD({Kite, {{0, 0}, {1, 0}, {0, 1}}}), "Specimen 2 has 3 landmarks; the reference has 4."},
+            "The landmarks of specimen 2 all lie at the same position; it cannot be superimposed."},
+        {"too few landmarks", twoD({Kite, {{0, 0}, {1, 0}, {0, 1}}}),
+            "Specimen 2 has 3 landmarks; the reference has 4."},
         {"squares overflow", twoD({Kite, {{0, 0}, {1e200, 0}, {0, 1e200}, {1, 1}}}),
-         "Specimen 2: floating-point overflow, the coordinates are too large."},
+            "Specimen 2: floating-point overflow, the coordinates are too large."},
     };
     auto coincident3 = std::make_shared<TdataList>();
     coincident3->Add(Specimen3({{0, 0, 0}, {1, 0, 0}, {0, 1, 1}}));
@@ -496,7 +498,7 @@ TEST(NumericsProcrustes, ErrorsLeaveNoHalfResult)
 
     std::vector<Case> all(std::begin(cases), std::end(cases));
     all.push_back({"coincident 3-D", coincident3,
-                   "The landmarks of specimen 2 all lie at the same position; it cannot be superimposed."});
+        "The landmarks of specimen 2 all lie at the same position; it cannot be superimposed."});
     all.push_back({"mixed dimensions", mixed, "Specimen 2 has 3 coordinates per landmark; the reference has 2."});
     for (const auto& c : all) {
         SCOPED_TRACE(c.name);
@@ -513,10 +515,10 @@ TEST(NumericsProcrustes, ErrorsLeaveNoHalfResult)
     auto ref = Specimen(Kite);
     Txy X(same), out(4);
     EXPECT_EQ(ErrorText([&] { AlignXY(X, *ref, out); }),
-              "AlignXY: the landmarks of the specimen all lie at the same position.");
-    Txy huge(Points{{0, 0}, {1e200, 0}, {0, 1e200}, {1, 1}});
+        "AlignXY: the landmarks of the specimen all lie at the same position.");
+    Txy huge(Points {{0, 0}, {1e200, 0}, {0, 1e200}, {1, 1}});
     EXPECT_EQ(ErrorText([&] { AlignXY(huge, *ref, out); }),
-              "AlignXY: floating-point overflow; the coordinates are too large.");
+        "AlignXY: floating-point overflow; the coordinates are too large.");
     std::unique_ptr<Txy> created;
     AlignXY(Txy(Kite), *ref, created);
     ASSERT_TRUE(created);
@@ -551,7 +553,7 @@ TEST(NumericsProcrustes, OutOfMemoryIsReportedAndCleanedUp)
     };
     EXPECT_FALSE(lsfit2(failOnReference, ui2.hooks(false), *target, data, aligned, bounds));
     EXPECT_FALSE(aligned);
-    EXPECT_EQ(ui2.events, (std::vector<std::string>{"busy", "restore", "error: Out of memory allocating arrays"}));
+    EXPECT_EQ(ui2.events, (std::vector<std::string> {"busy", "restore", "error: Out of memory allocating arrays"}));
 }
 
 TEST(NumericsProcrustes, GaugeAndCursorProtocol)
@@ -562,7 +564,7 @@ TEST(NumericsProcrustes, GaugeAndCursorProtocol)
     Recorder ui;
     GpaRun gpa;
     gpa.run(data, ui.hooks(true));
-    EXPECT_EQ(ui.events, (std::vector<std::string>{"show", "progress 0", "busy", "progress 100", "hide", "restore"}));
+    EXPECT_EQ(ui.events, (std::vector<std::string> {"show", "progress 0", "busy", "progress 100", "hide", "restore"}));
 
     // Without a gauge there is nothing to show and the cursor stays.
     Recorder quiet;
@@ -593,8 +595,8 @@ TEST(NumericsProcrustes, FitToAFixedReference)
     Recorder ui;
     std::unique_ptr<TdataList> aligned;
     TBounds bounds;
-    ASSERT_TRUE(lsfit2([&](const std::string& s) { lines.push_back(s); }, ui.hooks(true), *target, data, aligned,
-                       bounds));
+    ASSERT_TRUE(
+        lsfit2([&](const std::string& s) { lines.push_back(s); }, ui.hooks(true), *target, data, aligned, bounds));
 
     EXPECT_EQ(target->OrigCentroid(), centroid);
     EXPECT_EQ(target->OrigCsize(), csize);
@@ -608,18 +610,17 @@ TEST(NumericsProcrustes, FitToAFixedReference)
 
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
-              (std::vector<std::string>{" ", "LS computations:", " ", "Normalized reference configuration:", " "}));
+        (std::vector<std::string> {" ", "LS computations:", " ", "Normalized reference configuration:", " "}));
     EXPECT_EQ(lines.size(), 5u + 1 + 5);
 
     // (i - 1) * 100 / 8, halves to even.
     EXPECT_EQ(ui.events,
-              (std::vector<std::string>{"show", "progress 0", "busy", "progress 0", "progress 12", "progress 25",
-                                        "progress 38", "progress 50", "progress 62", "progress 75", "progress 88",
-                                        "hide", "restore"}));
+        (std::vector<std::string> {"show", "progress 0", "busy", "progress 0", "progress 12", "progress 25",
+            "progress 38", "progress 50", "progress 62", "progress 75", "progress 88", "hide", "restore"}));
 
     // A reference without extent cannot be fitted to.
     auto point = Specimen({{5, 5}, {5, 5}, {5, 5}, {5, 5}, {5, 5}});
     EXPECT_EQ(ErrorText([&] { lsfit2({}, {}, *point, data, aligned, bounds); }),
-              "The landmarks of the reference configuration all lie at the same position.");
+        "The landmarks of the reference configuration all lie at the same position.");
     EXPECT_FALSE(aligned);
 }

@@ -85,13 +85,13 @@ TEST(NumericsSvd, SignsAndOrderOfDiagonalCases)
         Rows U; // empty: only the reconstruction is checked
         Rows V;
     } cases[] = {
-        {"diag(3, 2, 1)", {{3, 0, 0}, {0, 2, 0}, {0, 0, 1}}, {3, 2, 1}, false,
-         {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
+        {"diag(3, 2, 1)", {{3, 0, 0}, {0, 2, 0}, {0, 0, 1}}, {3, 2, 1}, false, {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}},
+            {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
         {"diag(1, 3, 2)", {{1, 0, 0}, {0, 3, 0}, {0, 0, 2}}, {3, 2, 1}, true, {}, {}},
         {"diag(-2, 1, 0.5)", {{-2, 0, 0}, {0, 1, 0}, {0, 0, 0.5}}, {2, 1, 0.5}, false,
-         {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
-        {"zero", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {0, 0, 0}, false,
-         {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
+            {{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}},
+        {"zero", {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {0, 0, 0}, false, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+            {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +165,6 @@ TEST(NumericsSvd, FailuresAreReported)
     EXPECT_EQ(ErrorText([&] { SVDecompose(A, 6, 6, w, V, 1); }), "SVDecompose: no convergence in 1 iterations");
 
     auto bad = FromRows({{1, 0}, {0, std::numeric_limits<double>::quiet_NaN()}});
-    EXPECT_EQ(ErrorText([&] { SVDecompose(bad, 2, 2, w, V); }),
-              "SVDecompose: floating-point overflow or invalid operation");
+    EXPECT_EQ(
+        ErrorText([&] { SVDecompose(bad, 2, 2, w, V); }), "SVDecompose: floating-point overflow or invalid operation");
 }

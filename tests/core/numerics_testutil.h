@@ -16,8 +16,9 @@
 namespace vektest {
 
 // Bitwise equality of doubles, printing both values in full on failure.
-#define EXPECT_SAME_BITS(a, b)                                                                                      \
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(static_cast<double>(a)), std::bit_cast<std::uint64_t>(static_cast<double>(b))) \
+#define EXPECT_SAME_BITS(a, b)                                                                                         \
+    EXPECT_EQ(                                                                                                         \
+        std::bit_cast<std::uint64_t>(static_cast<double>(a)), std::bit_cast<std::uint64_t>(static_cast<double>(b)))    \
         << std::hexfloat << #a " = " << (a) << ", " #b " = " << (b)
 
 inline double Uniform(std::mt19937& rng, double lo, double hi)

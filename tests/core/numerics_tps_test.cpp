@@ -46,7 +46,7 @@ struct Spline {
     }
     Tcoords at(const Tcoords& p) const
     {
-        Tcoords out{0, 0};
+        Tcoords out {0, 0};
         EvaluateSpline(*source, W.get(), p, out);
         return out;
     }
@@ -57,7 +57,7 @@ struct Spline {
 Tcoords PlainEvaluate(const TSpecimen& source, const Txy& W, const Tcoords& p)
 {
     const int n = static_cast<int>(source.nLM());
-    Tcoords out{};
+    Tcoords out {};
     for (int c = 1; c <= 2; ++c) {
         double s = (W.Getij(n + 1, c) + W.Getij(n + 2, c) * p[0]) + W.Getij(n + 3, c) * p[1];
         for (int j = 1; j <= n; ++j) {
@@ -114,7 +114,7 @@ TEST(NumericsTps, AffineTargetsGiveZeroKernelWeights)
                     << "affine point " << n + 1 + j << ", coordinate " << k + 1;
         // The map everywhere, not only at the landmarks.
         for (int trial = 0; trial < 5; ++trial) {
-            const Tcoords p{vektest::Uniform(rng, -50, 150), vektest::Uniform(rng, -50, 150)};
+            const Tcoords p {vektest::Uniform(rng, -50, 150), vektest::Uniform(rng, -50, 150)};
             const Tcoords v = f.at(p);
             EXPECT_NEAR(v[0], c.a0[0] + c.ax[0] * p[0] + c.ay[0] * p[1], 1e-8);
             EXPECT_NEAR(v[1], c.a0[1] + c.ax[1] * p[0] + c.ay[1] * p[1], 1e-8);
@@ -177,9 +177,9 @@ TEST(NumericsTps, EvaluationMatchesThePlainAlgorithmBitForBit)
     }
 
     // Without coefficients nothing is computed.
-    Tcoords out{7, 8};
+    Tcoords out {7, 8};
     EvaluateSpline(*f.source, nullptr, {1, 1}, out);
-    EXPECT_EQ(out, (Tcoords{7, 8}));
+    EXPECT_EQ(out, (Tcoords {7, 8}));
 }
 
 TEST(NumericsTps, DegenerateSources)
@@ -194,7 +194,7 @@ TEST(NumericsTps, DegenerateSources)
     index.reset();
     const auto onYAxis = Specimen({{0, 1}, {0, 4}, {0, 9}, {0, 12}});
     EXPECT_EQ(ErrorText([&] { ComputeLMatrix(*onYAxis, L, index); }),
-              "Problem in computing bending energy matrix,\nco-linear landmarks?");
+        "Problem in computing bending energy matrix,\nco-linear landmarks?");
 
     // Collinear off the axes: factored with a tiny pivot, no error.
     L.reset();

@@ -106,8 +106,10 @@ TEST(QmxReader, Messages)
         {"1 1 6 0\n1 2 x 4 5 6\n", "Invalid data value (x) for row 1, column 3"},
         {"1 1 6 0\n1,5 2 3 4 5 6\n", "Invalid data value (1,5) for row 1, column 1"},
         {"1 two 6 0\n", "'two' is not a valid integer value"},
-        {"1 1 8 0 DIM=4\n1 2 3 4 5 6 7 8\n", "Invalid DIM= value (4) in QMX header line:\ncoordinates per landmark must be 2 or 3."},
-        {"1 1 3 0 dim=1\n1 2 3\n", "Invalid DIM= value (1) in QMX header line:\ncoordinates per landmark must be 2 or 3."},
+        {"1 1 8 0 DIM=4\n1 2 3 4 5 6 7 8\n",
+            "Invalid DIM= value (4) in QMX header line:\ncoordinates per landmark must be 2 or 3."},
+        {"1 1 3 0 dim=1\n1 2 3\n",
+            "Invalid DIM= value (1) in QMX header line:\ncoordinates per landmark must be 2 or 3."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf(c.text), c.message) << c.text;
@@ -115,7 +117,8 @@ TEST(QmxReader, Messages)
 
 TEST(QmxReader, CoordinatesTooLargeToComputeWith)
 {
-    EXPECT_EQ(errorOf("1 1 6 0\n1e200 2 3 4 5 6\n"), "Error in specimen 1 (ID=Spec1),\ncoordinates too large to compute with");
+    EXPECT_EQ(errorOf("1 1 6 0\n1e200 2 3 4 5 6\n"),
+        "Error in specimen 1 (ID=Spec1),\ncoordinates too large to compute with");
 }
 
 TEST(QmxReader, AnAbsurdRowCountEndsAtTheMissingRows)

@@ -133,7 +133,7 @@ private:
 // file on a failing disk or a dropped network share does.
 class FailingText : public std::streambuf {
 public:
-    explicit FailingText(std::string text) : FText(std::move(text)) {}
+    explicit FailingText(std::string text) : FText(std::move(text)) { }
 
 protected:
     int_type underflow() override
@@ -178,7 +178,7 @@ struct ErrorCase {
 
 void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
-class ReaderErrors : public ::testing::TestWithParam<ErrorCase> {};
+class ReaderErrors : public ::testing::TestWithParam<ErrorCase> { };
 
 TEST_P(ReaderErrors, RaisesItsMessageAndDropsTheDataSet)
 {
@@ -196,118 +196,127 @@ const std::string kBadCoord = "\nBad decimal character in coordinates?";
 const std::string kBadRadii = "\nBad decimal character in radii? should be:.";
 const std::string kOutlineError = "Error in reading outline for specimen 1 (ID=0";
 
-INSTANTIATE_TEST_SUITE_P(
-    ReaderTable, ReaderErrors,
+INSTANTIATE_TEST_SUITE_P(ReaderTable, ReaderErrors,
     ::testing::Values(
         // the first keyword line
-        ErrorCase{"FirstKeywordNotLM", "ID=A\n" + S, "Invalid format: a vek file must begin with LM= or LM3="},
-        ErrorCase{"FirstLineBlankBeforeEquals", "LM =3\n1 2\n3 4\n5 6\n",
-                  "Invalid format: a vek file must begin with LM= or LM3="},
-        ErrorCase{"FirstLineWithoutEquals", "3 landmarks\n" + S, "Invalid format: a vek file must begin with LM= or LM3=",
-                  false, '.', {kNoEquals}},
+        ErrorCase {"FirstKeywordNotLM", "ID=A\n" + S, "Invalid format: a vek file must begin with LM= or LM3="},
+        ErrorCase {"FirstLineBlankBeforeEquals", "LM =3\n1 2\n3 4\n5 6\n",
+            "Invalid format: a vek file must begin with LM= or LM3="},
+        ErrorCase {"FirstLineWithoutEquals", "3 landmarks\n" + S,
+            "Invalid format: a vek file must begin with LM= or LM3=", false, '.', {kNoEquals}},
         // keywords
-        ErrorCase{"LaterBlankBeforeEquals", S + "LM =3\n1 2\n3 4\n5 6\n", "Error in file,\nunrecognized parameter: LM "},
-        ErrorCase{"UnknownKeywordInUpperCase", S + "Colour=red\n", "Error in file,\nunrecognized parameter: COLOUR"},
-        ErrorCase{"PointsAtTopLevel", S + "POINTS=2\n", "Error in file,\nunrecognized parameter: POINTS"},
+        ErrorCase {
+            "LaterBlankBeforeEquals", S + "LM =3\n1 2\n3 4\n5 6\n", "Error in file,\nunrecognized parameter: LM "},
+        ErrorCase {"UnknownKeywordInUpperCase", S + "Colour=red\n", "Error in file,\nunrecognized parameter: COLOUR"},
+        ErrorCase {"PointsAtTopLevel", S + "POINTS=2\n", "Error in file,\nunrecognized parameter: POINTS"},
         // landmark counts, checked
-        ErrorCase{"TooFewLandmarks2D", "LM=2\n1 1\n2 2\n", "Error in specimen 1 (ID=),\ntoo few landmarks (2)", true},
-        ErrorCase{"NoLandmarks2D", "LM=0\n", "Error in specimen 1 (ID=),\ntoo few landmarks (0)", true},
-        ErrorCase{"CountMismatch2D", Record(6) + Record(5),
-                  "Error in specimen 2, number of landmarks (5)\nnot the same as for previous specimen (6)", true},
-        ErrorCase{"TooFewLandmarks3D", "LM3=2\n1 1 1\n2 2 2\n", "Error in specimen 1 (ID=),\ntoo few landmarks", true},
-        ErrorCase{"CountMismatch3D", Record(3, "LM3") + Record(4, "LM3"),
-                  "Error in specimen 2 (ID=),\nnumber of landmarks not\nthe same as for previous specimen", true},
+        ErrorCase {"TooFewLandmarks2D", "LM=2\n1 1\n2 2\n", "Error in specimen 1 (ID=),\ntoo few landmarks (2)", true},
+        ErrorCase {"NoLandmarks2D", "LM=0\n", "Error in specimen 1 (ID=),\ntoo few landmarks (0)", true},
+        ErrorCase {"CountMismatch2D", Record(6) + Record(5),
+            "Error in specimen 2, number of landmarks (5)\nnot the same as for previous specimen (6)", true},
+        ErrorCase {"TooFewLandmarks3D", "LM3=2\n1 1 1\n2 2 2\n", "Error in specimen 1 (ID=),\ntoo few landmarks", true},
+        ErrorCase {"CountMismatch3D", Record(3, "LM3") + Record(4, "LM3"),
+            "Error in specimen 2 (ID=),\nnumber of landmarks not\nthe same as for previous specimen", true},
         // duplicates
-        ErrorCase{"CurvesTwice", S + "CURVES=1\nPOINTS=0\nCURVES=1\nPOINTS=0\n",
-                  "Error in file,\nCURVES given more than once\nfor same specimen"},
-        ErrorCase{"OutlinesTwice", S + "OUTLINES=0\nOUTLINES=0\n",
-                  "Error in file,\nOUTLINES given more than once\nfor same specimen"},
-        ErrorCase{"ImageTwice", S + "IMAGE=a.jpg\nIMAGE=b.jpg\n",
-                  "Error in file,\nIMAGE given more than once\nfor same specimen"},
-        ErrorCase{"CommentTwice", S + "COMMENT=a\nCOMMENT=b\n",
-                  "Error in file,\nCOMMENT given more than once\nfor same specimen"},
-        ErrorCase{"VariablesTwice", S + "VARIABLES=a\nVARIABLES=b\n",
-                  "Error in file,\nVARIABLES given more than once\nfor same specimen"},
-        ErrorCase{"ScaleTwice", S + "SCALE=2\nSCALE=3\n", "Error in file,\nSCALE given more than once\nfor same specimen"},
-        ErrorCase{"ScaleNotANumber", S + "SCALE=abc\n", "'abc' is not a valid floating point value"},
+        ErrorCase {"CurvesTwice", S + "CURVES=1\nPOINTS=0\nCURVES=1\nPOINTS=0\n",
+            "Error in file,\nCURVES given more than once\nfor same specimen"},
+        ErrorCase {"OutlinesTwice", S + "OUTLINES=0\nOUTLINES=0\n",
+            "Error in file,\nOUTLINES given more than once\nfor same specimen"},
+        ErrorCase {"ImageTwice", S + "IMAGE=a.jpg\nIMAGE=b.jpg\n",
+            "Error in file,\nIMAGE given more than once\nfor same specimen"},
+        ErrorCase {"CommentTwice", S + "COMMENT=a\nCOMMENT=b\n",
+            "Error in file,\nCOMMENT given more than once\nfor same specimen"},
+        ErrorCase {"VariablesTwice", S + "VARIABLES=a\nVARIABLES=b\n",
+            "Error in file,\nVARIABLES given more than once\nfor same specimen"},
+        ErrorCase {
+            "ScaleTwice", S + "SCALE=2\nSCALE=3\n", "Error in file,\nSCALE given more than once\nfor same specimen"},
+        ErrorCase {"ScaleNotANumber", S + "SCALE=abc\n", "'abc' is not a valid floating point value"},
         // section keywords
-        ErrorCase{"CurveWithoutPoints", S + "CURVES=1\nPTS=2\n1 1\n2 2\n", "Error in file,\nPOINTS= not found"},
-        ErrorCase{"CurvePointsAfterBlank", S + "CURVES=1\n POINTS=1\n1 1\n", "Error in file,\nPOINTS= not found"},
-        ErrorCase{"OutlineUnknownKind", S + "OUTLINES=1\nCIRCLE=3\n",
-                  "Error in file,\nPOINTS= or CHAIN= or RADII= not found"},
+        ErrorCase {"CurveWithoutPoints", S + "CURVES=1\nPTS=2\n1 1\n2 2\n", "Error in file,\nPOINTS= not found"},
+        ErrorCase {"CurvePointsAfterBlank", S + "CURVES=1\n POINTS=1\n1 1\n", "Error in file,\nPOINTS= not found"},
+        ErrorCase {"OutlineUnknownKind", S + "OUTLINES=1\nCIRCLE=3\n",
+            "Error in file,\nPOINTS= or CHAIN= or RADII= not found"},
         // coordinate lines
-        ErrorCase{"ThreeNumbersIn2D", "LM=3\n1 2\n3 4 5\n5 6\n", "Error in reading coordinates: 3 4 5"},
-        ErrorCase{"TwoNumbersIn3D", "LM3=3\n1 2 3\n4 5\n6 7 8\n", "Error in reading coordinates: 4 5"},
-        ErrorCase{"CoordinatesTooLarge", S + "LM=3\n1e300 0\n0 1\n1 1\n",
-                  "Error in specimen 2 (ID=1),\ncoordinates too large to compute with"},
+        ErrorCase {"ThreeNumbersIn2D", "LM=3\n1 2\n3 4 5\n5 6\n", "Error in reading coordinates: 3 4 5"},
+        ErrorCase {"TwoNumbersIn3D", "LM3=3\n1 2 3\n4 5\n6 7 8\n", "Error in reading coordinates: 4 5"},
+        ErrorCase {"CoordinatesTooLarge", S + "LM=3\n1e300 0\n0 1\n1 1\n",
+            "Error in specimen 2 (ID=1),\ncoordinates too large to compute with"},
         // finite sums, but too near the end of the range to survive rounding in a written file
-        ErrorCase{"CoordinatesNearTheEndOfTheRange", S + "LM=3\n9.48075190810917e153 0\n-9.48075190810917e153 0\n0 0\n",
-                  "Error in specimen 2 (ID=1),\ncoordinates too large to compute with"},
-        ErrorCase{"BlankLineAmongCoordinates", "LM=3\n1 2\n\n3 4\n5 6\n", "Error in reading coordinates: "},
-        ErrorCase{"CurvePointWithThreeNumbers", S + "CURVES=1\nPOINTS=1\n1 2 3\n", "Error in reading coordinates: 1 2 3"},
-        ErrorCase{"CoordinateNotANumber", "LM=3\n1 2\n3 4x\n5 6\n", "'4x' is not a valid floating point value" + kBadCoord},
-        ErrorCase{"PeriodWhileCommaIsDecimal", "LM=3\n1,5 2\n3.5 4\n5 6\n",
-                  "'3.5' is not a valid floating point value" + kBadCoord, false, ','},
-        ErrorCase{"CommaWhilePeriodIsDecimal", "LM=3\n1,5 2\n3 4\n5 6\n",
-                  "'1,5' is not a valid floating point value" + kBadCoord},
+        ErrorCase {"CoordinatesNearTheEndOfTheRange",
+            S + "LM=3\n9.48075190810917e153 0\n-9.48075190810917e153 0\n0 0\n",
+            "Error in specimen 2 (ID=1),\ncoordinates too large to compute with"},
+        ErrorCase {"BlankLineAmongCoordinates", "LM=3\n1 2\n\n3 4\n5 6\n", "Error in reading coordinates: "},
+        ErrorCase {
+            "CurvePointWithThreeNumbers", S + "CURVES=1\nPOINTS=1\n1 2 3\n", "Error in reading coordinates: 1 2 3"},
+        ErrorCase {
+            "CoordinateNotANumber", "LM=3\n1 2\n3 4x\n5 6\n", "'4x' is not a valid floating point value" + kBadCoord},
+        ErrorCase {"PeriodWhileCommaIsDecimal", "LM=3\n1,5 2\n3.5 4\n5 6\n",
+            "'3.5' is not a valid floating point value" + kBadCoord, false, ','},
+        ErrorCase {"CommaWhilePeriodIsDecimal", "LM=3\n1,5 2\n3 4\n5 6\n",
+            "'1,5' is not a valid floating point value" + kBadCoord},
         // outline numbers
-        ErrorCase{"OutlinePointNotANumber", S + "OUTLINES=1\nPOINTS=1\n1 2a\n",
-                  "'2a' is not a valid floating point value\nBad decimal character in XY points? should be:."},
-        ErrorCase{"OutlinePointWithPeriodWhileComma", "LM=3\n1 2\n3 4\n5 6\nOUTLINES=1\nPOINTS=1\n1.5 2\n",
-                  "'1.5' is not a valid floating point value\nBad decimal character in XY points? should be:,", false, ','},
-        ErrorCase{"OutlinePointOneNumber", S + "OUTLINES=1\nPOINTS=1\n5\n", "Error in reading coordinates: 5"},
-        ErrorCase{"OutlinePointOutOfIntRange", S + "OUTLINES=1\nPOINTS=1\n1e10 1\n",
-                  "Error in reading coordinates: 1e10 1"},
-        ErrorCase{"RadiiCentreNotANumber", S + "OUTLINES=1\nRADII=2\n1 2 3 x\n5 6\n",
-                  "'x' is not a valid floating point value" + kBadRadii},
-        ErrorCase{"RadiiStartNotAnInteger", S + "OUTLINES=1\nRADII=2\n1.5 2 3 4\n5 6\n",
-                  "Error in file,\n\"1.5\" not a valid integer" + kBadRadii},
-        ErrorCase{"RadiusNotANumber", S + "OUTLINES=1\nRADII=2\n1 2 3 4\n5 y\n",
-                  "'y' is not a valid floating point value" + kBadRadii},
-        ErrorCase{"MoreRadiiThanCounted", S + "OUTLINES=1\nRADII=2\n1 2 3 4\n5 6 7\n", kBounds + "TVect.puti: 3"},
-        ErrorCase{"RadiiXYNotANumber", S + "OUTLINES=1\nRADIIXY=1\n1 q\n",
-                  "'q' is not a valid floating point value\nBad decimal character in XY radii?"},
-        ErrorCase{"RadiiXYOneNumber", S + "OUTLINES=1\nRADIIXY=1\n7\n",
-                  "'' is not a valid floating point value\nBad decimal character in XY radii?", false, '.',
-                  {"Too few tokens in input parameter line"}},
-        ErrorCase{"RadiiXYOutOfIntRange", S + "OUTLINES=1\nRADIIXY=1\n1 -3e9\n", "Error in reading coordinates: 1 -3e9"},
+        ErrorCase {"OutlinePointNotANumber", S + "OUTLINES=1\nPOINTS=1\n1 2a\n",
+            "'2a' is not a valid floating point value\nBad decimal character in XY points? should be:."},
+        ErrorCase {"OutlinePointWithPeriodWhileComma", "LM=3\n1 2\n3 4\n5 6\nOUTLINES=1\nPOINTS=1\n1.5 2\n",
+            "'1.5' is not a valid floating point value\nBad decimal character in XY points? should be:,", false, ','},
+        ErrorCase {"OutlinePointOneNumber", S + "OUTLINES=1\nPOINTS=1\n5\n", "Error in reading coordinates: 5"},
+        ErrorCase {
+            "OutlinePointOutOfIntRange", S + "OUTLINES=1\nPOINTS=1\n1e10 1\n", "Error in reading coordinates: 1e10 1"},
+        ErrorCase {"RadiiCentreNotANumber", S + "OUTLINES=1\nRADII=2\n1 2 3 x\n5 6\n",
+            "'x' is not a valid floating point value" + kBadRadii},
+        ErrorCase {"RadiiStartNotAnInteger", S + "OUTLINES=1\nRADII=2\n1.5 2 3 4\n5 6\n",
+            "Error in file,\n\"1.5\" not a valid integer" + kBadRadii},
+        ErrorCase {"RadiusNotANumber", S + "OUTLINES=1\nRADII=2\n1 2 3 4\n5 y\n",
+            "'y' is not a valid floating point value" + kBadRadii},
+        ErrorCase {"MoreRadiiThanCounted", S + "OUTLINES=1\nRADII=2\n1 2 3 4\n5 6 7\n", kBounds + "TVect.puti: 3"},
+        ErrorCase {"RadiiXYNotANumber", S + "OUTLINES=1\nRADIIXY=1\n1 q\n",
+            "'q' is not a valid floating point value\nBad decimal character in XY radii?"},
+        ErrorCase {"RadiiXYOneNumber", S + "OUTLINES=1\nRADIIXY=1\n7\n",
+            "'' is not a valid floating point value\nBad decimal character in XY radii?", false, '.',
+            {"Too few tokens in input parameter line"}},
+        ErrorCase {
+            "RadiiXYOutOfIntRange", S + "OUTLINES=1\nRADIIXY=1\n1 -3e9\n", "Error in reading coordinates: 1 -3e9"},
         // counts
-        ErrorCase{"LandmarkCountNotAnInteger", "LM=x\n", "Error in file,\n\"x\" not a valid integer"},
-        ErrorCase{"LandmarkCountReal", "LM=3.0\n1 2\n", "Error in file,\n\"3.0\" not a valid integer"},
-        ErrorCase{"LandmarkCountBeyondInt", "LM=99999999999\n", "Error in file,\n\"99999999999\" not a valid integer"},
-        ErrorCase{"NegativeLandmarkCount", "LM=-5\n", "Error in file,\n\"-5\" not a valid integer"},
-        ErrorCase{"CurveCountNotAnInteger", S + "CURVES=2.5\n", "Error in file,\n\"2.5\" not a valid integer"},
-        ErrorCase{"CurvePointCountNotAnInteger", S + "CURVES=1\nPOINTS=abc\n", "Error in file,\n\"abc\" not a valid integer"},
-        ErrorCase{"ChainCountNotAnInteger", S + "OUTLINES=1\nCHAIN=z\n", "Error in file,\n\"z\" not a valid integer"},
+        ErrorCase {"LandmarkCountNotAnInteger", "LM=x\n", "Error in file,\n\"x\" not a valid integer"},
+        ErrorCase {"LandmarkCountReal", "LM=3.0\n1 2\n", "Error in file,\n\"3.0\" not a valid integer"},
+        ErrorCase {"LandmarkCountBeyondInt", "LM=99999999999\n", "Error in file,\n\"99999999999\" not a valid integer"},
+        ErrorCase {"NegativeLandmarkCount", "LM=-5\n", "Error in file,\n\"-5\" not a valid integer"},
+        ErrorCase {"CurveCountNotAnInteger", S + "CURVES=2.5\n", "Error in file,\n\"2.5\" not a valid integer"},
+        ErrorCase {
+            "CurvePointCountNotAnInteger", S + "CURVES=1\nPOINTS=abc\n", "Error in file,\n\"abc\" not a valid integer"},
+        ErrorCase {"ChainCountNotAnInteger", S + "OUTLINES=1\nCHAIN=z\n", "Error in file,\n\"z\" not a valid integer"},
         // read errors inside outlines
-        ErrorCase{"ChainStartNotAnInteger", S + "OUTLINES=1\nCHAIN=3\n1 x\n012\n", kOutlineError},
-        ErrorCase{"ChainStartWithIdentifier", S + "ID=Z9\nOUTLINES=1\nCHAIN=3\nx 1\n012\n",
-                  "Error in reading outline for specimen 1 (ID=Z9 "},
-        ErrorCase{"ChainStartBeyondInt", S + "OUTLINES=1\nCHAIN=3\n1 3000000000\n012\n", kOutlineError},
-        ErrorCase{"ChainStartOfNineteenDigits", S + "OUTLINES=1\nCHAIN=3\n9999999999999999999 1\n012\n", kOutlineError},
-        ErrorCase{"ChainInSecondSpecimen", S + S + "OUTLINES=1\nCHAIN=3\n1\n",
-                  "Error in reading outline for specimen 2 (ID=1"},
+        ErrorCase {"ChainStartNotAnInteger", S + "OUTLINES=1\nCHAIN=3\n1 x\n012\n", kOutlineError},
+        ErrorCase {"ChainStartWithIdentifier", S + "ID=Z9\nOUTLINES=1\nCHAIN=3\nx 1\n012\n",
+            "Error in reading outline for specimen 1 (ID=Z9 "},
+        ErrorCase {"ChainStartBeyondInt", S + "OUTLINES=1\nCHAIN=3\n1 3000000000\n012\n", kOutlineError},
+        ErrorCase {
+            "ChainStartOfNineteenDigits", S + "OUTLINES=1\nCHAIN=3\n9999999999999999999 1\n012\n", kOutlineError},
+        ErrorCase {"ChainInSecondSpecimen", S + S + "OUTLINES=1\nCHAIN=3\n1\n",
+            "Error in reading outline for specimen 2 (ID=1"},
         // truncated files
-        ErrorCase{"TruncatedAfterTwoPoints", "LM=3\n1 2\n3 4\n", "Error in reading coordinates: "},
-        ErrorCase{"TruncatedInLastLine", "LM=3\n1 2\n3 4\n5", "Error in reading coordinates: 5"},
-        ErrorCase{"TruncatedInANumber", "LM=3\n1 2\n3 4\n5 6.2e", "'6.2e' is not a valid floating point value" + kBadCoord},
-        ErrorCase{"TruncatedInRadii", S + "OUTLINES=1\nRADII=5\n1 2 3 4\n1 2\n", kOutlineError},
-        ErrorCase{"TruncatedBeforeChainStart", S + "OUTLINES=1\nCHAIN=3\n", kOutlineError},
+        ErrorCase {"TruncatedAfterTwoPoints", "LM=3\n1 2\n3 4\n", "Error in reading coordinates: "},
+        ErrorCase {"TruncatedInLastLine", "LM=3\n1 2\n3 4\n5", "Error in reading coordinates: 5"},
+        ErrorCase {
+            "TruncatedInANumber", "LM=3\n1 2\n3 4\n5 6.2e", "'6.2e' is not a valid floating point value" + kBadCoord},
+        ErrorCase {"TruncatedInRadii", S + "OUTLINES=1\nRADII=5\n1 2 3 4\n1 2\n", kOutlineError},
+        ErrorCase {"TruncatedBeforeChainStart", S + "OUTLINES=1\nCHAIN=3\n", kOutlineError},
         // absurd counts end at the lines that are missing
-        ErrorCase{"HugeLandmarkCount", "LM=2000000000\n1 2\n3 4\n", "Error in reading coordinates: "},
-        ErrorCase{"HugeLandmarkCount3D", "LM3=2000000000\n1 2 3\n", "Error in reading coordinates: "},
-        ErrorCase{"HugeCurveCount", S + "CURVES=2000000000\n", "Error in file,\nPOINTS= not found", false, '.',
-                  {kNoEquals}},
-        ErrorCase{"HugeCurvePointCount", S + "CURVES=1\nPOINTS=2000000000\n1 1\n", "Error in reading coordinates: "},
-        ErrorCase{"HugeOutlineCount", S + "OUTLINES=2000000000\n", "Error in file,\nPOINTS= or CHAIN= or RADII= not found",
-                  false, '.', {kNoEquals}},
-        ErrorCase{"HugeOutlinePointCount", S + "OUTLINES=1\nPOINTS=2000000000\n1 1\n", "Error in reading coordinates: "},
-        ErrorCase{"HugeRadiiCount", S + "OUTLINES=1\nRADII=-2147483648\n1 2 3 4\n5 6\n", kOutlineError},
-        ErrorCase{"HugeRadiiXYCount", S + "OUTLINES=1\nRADIIXY=2000000000\n1 1\n",
-                  "'' is not a valid floating point value\nBad decimal character in XY radii?"},
+        ErrorCase {"HugeLandmarkCount", "LM=2000000000\n1 2\n3 4\n", "Error in reading coordinates: "},
+        ErrorCase {"HugeLandmarkCount3D", "LM3=2000000000\n1 2 3\n", "Error in reading coordinates: "},
+        ErrorCase {
+            "HugeCurveCount", S + "CURVES=2000000000\n", "Error in file,\nPOINTS= not found", false, '.', {kNoEquals}},
+        ErrorCase {"HugeCurvePointCount", S + "CURVES=1\nPOINTS=2000000000\n1 1\n", "Error in reading coordinates: "},
+        ErrorCase {"HugeOutlineCount", S + "OUTLINES=2000000000\n",
+            "Error in file,\nPOINTS= or CHAIN= or RADII= not found", false, '.', {kNoEquals}},
+        ErrorCase {
+            "HugeOutlinePointCount", S + "OUTLINES=1\nPOINTS=2000000000\n1 1\n", "Error in reading coordinates: "},
+        ErrorCase {"HugeRadiiCount", S + "OUTLINES=1\nRADII=-2147483648\n1 2 3 4\n5 6\n", kOutlineError},
+        ErrorCase {"HugeRadiiXYCount", S + "OUTLINES=1\nRADIIXY=2000000000\n1 1\n",
+            "'' is not a valid floating point value\nBad decimal character in XY radii?"},
         // an over-long line
-        ErrorCase{"LineLongerThanTheCap", "LM=3\n" + std::string(TTextFile::kMaxLine + 1, '1') + "\n",
-                  "Error in file,\nline 2 is longer than 4194304 characters"}),
+        ErrorCase {"LineLongerThanTheCap", "LM=3\n" + std::string(TTextFile::kMaxLine + 1, '1') + "\n",
+            "Error in file,\nline 2 is longer than 4194304 characters"}),
     [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -333,10 +342,10 @@ TEST(ReaderFormat, WorkedExample)
     EXPECT_EQ(r.first, &s);
     EXPECT_EQ(s.nLM(), 3u);
     EXPECT_EQ(s.nDims(), 2u);
-    EXPECT_EQ(s.GetXY(1), (Tcoords{10.5, 20.25}));
-    EXPECT_EQ(s.GetXY(3), (Tcoords{50.125, 60}));
+    EXPECT_EQ(s.GetXY(1), (Tcoords {10.5, 20.25}));
+    EXPECT_EQ(s.GetXY(3), (Tcoords {50.125, 60}));
     EXPECT_EQ(s.nCurves(), 1u);
-    EXPECT_EQ(s.getCXY(1, 2), (Tcoords{12, 22}));
+    EXPECT_EQ(s.getCXY(1, 2), (Tcoords {12, 22}));
     EXPECT_EQ(s.ImageFn(), "specimen01.jpg");
     EXPECT_EQ(s.ID(), "A1 ");
     EXPECT_EQ(s.scale(), 0.0125);
@@ -378,10 +387,10 @@ TEST(ReaderFormat, TextValuesKeepTheirBlanks)
         const ReadOutcome r = Read(S + c.line + "\n");
         ASSERT_TRUE(r.ok) << r.message;
         const TSpecimen& s = (*r.data)[0];
-        const std::string& got = c.field == Id        ? s.ID()
-                                 : c.field == Image   ? s.ImageFn()
-                                 : c.field == Comment ? s.comment()
-                                                      : s.Variables();
+        const std::string& got = c.field == Id ? s.ID()
+            : c.field == Image                 ? s.ImageFn()
+            : c.field == Comment               ? s.comment()
+                                               : s.Variables();
         EXPECT_EQ(got, c.stored);
         EXPECT_EQ(r.data->AnyImages(), c.field == Image);
     }
@@ -409,7 +418,7 @@ TEST(ReaderFormat, CoordinateNotation)
         DecimalCharacter decimal(c.decimal);
         const ReadOutcome r = Read("LM=3\n" + c.line + "\n0 0\n0 0\n");
         ASSERT_TRUE(r.ok) << r.message;
-        EXPECT_EQ((*r.data)[0].GetXY(1), (Tcoords{c.x, c.y}));
+        EXPECT_EQ((*r.data)[0].GetXY(1), (Tcoords {c.x, c.y}));
     }
 
     DecimalCharacter comma(',');
@@ -477,14 +486,14 @@ TEST(ReaderFormat, LineWithoutEqualsRepeatsThePreviousKeyword)
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ((*r.data)[0].ID(), " ");
     EXPECT_EQ(r.data->Count(), 2);
-    EXPECT_EQ(r.boxes, std::vector<std::string>{kNoEquals});
+    EXPECT_EQ(r.boxes, std::vector<std::string> {kNoEquals});
 
     // after LM it is a landmark line without a count: reading stops, nothing kept
     r = Read(S + S + "stray\n");
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.raised) << r.message;
     EXPECT_EQ(r.data, nullptr);
-    EXPECT_EQ(r.boxes, std::vector<std::string>{kNoEquals});
+    EXPECT_EQ(r.boxes, std::vector<std::string> {kNoEquals});
 }
 
 TEST(ReaderFormat, MissingCountsStopTheReading)
@@ -530,7 +539,7 @@ TEST(ReaderFormat, MissingCountsStopTheReading)
     // the stop names its cause
     EXPECT_EQ(Read(S + "LM=\n").means.stopReason, "Reading stopped at line 5:\nLM= without a valid count");
     EXPECT_EQ(Read(S + "OUTLINES=1\nRADII=2\n1 2 3\n5 6\n").means.stopReason,
-              "Reading stopped at line 7:\nthe line after RADII= must hold four numbers");
+        "Reading stopped at line 7:\nthe line after RADII= must hold four numbers");
     // the means of the specimens kept are means, not sums
     const ReadOutcome r = Read("LM=3\n0 0\n3 0\n0 3\nLM=3\n10 10\n13 10\n10 13\nLM3=\n");
     EXPECT_NEAR(r.means.x, 6.0, 1e-12);
@@ -546,7 +555,7 @@ TEST(ReaderFormat, LandmarkCountChecksOnlyWhenAsked)
     EXPECT_EQ((*r.data)[1].nLM(), 5u);
     EXPECT_EQ((*r.data)[2].nLM(), 0u);
     EXPECT_EQ((*r.data)[2].xy(), nullptr);
-    EXPECT_EQ((*r.data)[3].GetXY(2), (Tcoords{2, 4}));
+    EXPECT_EQ((*r.data)[3].GetXY(2), (Tcoords {2, 4}));
 
     r = Read(text, true);
     EXPECT_TRUE(r.raised);
@@ -565,8 +574,8 @@ TEST(ReaderFormat, Curves)
     ASSERT_EQ(s.nCurves(), 3u);
     EXPECT_EQ(s.GetNcurvesI(1), 2u);
     EXPECT_EQ(s.GetNcurvesI(2), 0u);
-    EXPECT_EQ(s.getCXY(1, 2), (Tcoords{12, 22}));
-    EXPECT_EQ(s.getCXY(3, 1), (Tcoords{-1, -2}));
+    EXPECT_EQ(s.getCXY(1, 2), (Tcoords {12, 22}));
+    EXPECT_EQ(s.getCXY(3, 1), (Tcoords {-1, -2}));
     EXPECT_EQ(s.ID(), "after ");
 }
 
@@ -652,8 +661,8 @@ TEST(ReaderOutlines, ChainCutShortKeepsItsCount)
 
 TEST(ReaderOutlines, PointsRoundHalvesToEven)
 {
-    const ReadOutcome r =
-        Read(S + "OUTLINES=2\nPOINTS=3\n2.5 3.5 99\n-2.5\t-0.5\n1.4999 2.5001\nRADIIXY=2\n0.5 1.5\n-1.5  7\n");
+    const ReadOutcome r
+        = Read(S + "OUTLINES=2\nPOINTS=3\n2.5 3.5 99\n-2.5\t-0.5\n1.4999 2.5001\nRADIIXY=2\n0.5 1.5\n-1.5  7\n");
     ASSERT_TRUE(r.ok) << r.message;
     const TOutlineList& list = *(*r.data)[0].OutlineList();
     const TOutline& p = list[0];
@@ -683,9 +692,9 @@ TEST(ReaderReadErrors, NameTheSectionBeingRead)
         std::string message;
     } cases[] = {
         {"inside a curve", S + "CURVES=1\nPOINTS=2000000\n" + Lines("1 1"),
-         "Error in reading curve for specimen 1 (ID=0)"},
+            "Error in reading curve for specimen 1 (ID=0)"},
         {"inside chain codes", S + "ID=Q\nOUTLINES=1\nCHAIN=20000000\n1 2\n" + Lines("0123456701234567"),
-         "Error in reading outline for specimen 1 (ID=Q "},
+            "Error in reading outline for specimen 1 (ID=Q "},
         {"inside radii", S + "OUTLINES=1\nRADII=2000000\n1 2 3 4\n" + Lines("5 6 7 8"), kOutlineError},
     };
     for (const auto& c : cases) {
@@ -705,7 +714,7 @@ TEST(ReaderReadErrors, NameTheSectionBeingRead)
     TSpecimen* first = nullptr;
     TReadMeans means;
     TTextFile f(in);
-    EXPECT_THROW(ReadVekFile(f, first, data, false, means, TReadContext{}), TReadError);
+    EXPECT_THROW(ReadVekFile(f, first, data, false, means, TReadContext {}), TReadError);
     EXPECT_EQ(data, nullptr);
 }
 
@@ -724,7 +733,7 @@ TEST(ReaderBadInput, BinaryBytes)
     ReadOutcome r = Read(bytes);
     EXPECT_EQ(r.message, "Invalid format: a vek file must begin with LM= or LM3=");
     EXPECT_EQ(r.data, nullptr);
-    EXPECT_EQ(r.boxes, std::vector<std::string>{kNoEquals});
+    EXPECT_EQ(r.boxes, std::vector<std::string> {kNoEquals});
 
     r = Read("LM=3\n" + bytes);
     EXPECT_EQ(r.message, "Error in reading coordinates: \x89PNG");
@@ -768,8 +777,8 @@ protected:
     void SetUp() override
     {
         FDir = std::filesystem::temp_directory_path()
-               / ("vekora_reader_test_" + std::to_string(::getpid()) + "_"
-                  + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            / ("vekora_reader_test_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(FDir);
     }
     void TearDown() override { std::filesystem::remove_all(FDir); }
@@ -789,7 +798,7 @@ protected:
         nSpec = 88;
         TReadMeans means;
         try {
-            ReadDataFile(p, data, nLM, nSpec, means, TReadContext{});
+            ReadDataFile(p, data, nLM, nSpec, means, TReadContext {});
         } catch (const EvekException& e) {
             return e.what();
         }
@@ -826,7 +835,7 @@ TEST_F(ReaderDataFile, EmptyFileGivesAnEmptyDataSet)
 TEST_F(ReaderDataFile, ChecksCountsAndStopsCleanly)
 {
     EXPECT_EQ(Call(Write("mixed.VEK", Record(3) + Record(4))),
-              "Error in specimen 2, number of landmarks (4)\nnot the same as for previous specimen (3)");
+        "Error in specimen 2, number of landmarks (4)\nnot the same as for previous specimen (3)");
     EXPECT_EQ(data, nullptr);
 
     EXPECT_EQ(Call(Write("two.VEK", "LM=2\n1 1\n2 2\n")), "Error in specimen 1 (ID=),\ntoo few landmarks (2)");

@@ -57,13 +57,25 @@ TEST(WriterNumbers, SignificantDigitsAndDecimalsInOneRounding)
         const char* text;
     };
     const Case cases[] = {
-        {123.456789, 7, 5, "123.45680"}, {0.000123456, 7, 5, "0.00012"}, {-2, 7, 5, "-2.00000"},
-        {3.14159265, 7, 5, "3.14159"},   {0.0001234, 7, 5, "0.00012"},  {0.5, 8, 6, "0.500000"},
-        {0.0125, 8, 6, "0.012500"},      {0, 7, 5, "0.00000"},          {-0.000001, 7, 5, "0.00000"},
-        {9999999.6, 7, 5, "1.000000E+007"}, {12345678.9, 7, 5, "1.234568E+007"}, {99.999996, 7, 5, "100.00000"},
+        {123.456789, 7, 5, "123.45680"},
+        {0.000123456, 7, 5, "0.00012"},
+        {-2, 7, 5, "-2.00000"},
+        {3.14159265, 7, 5, "3.14159"},
+        {0.0001234, 7, 5, "0.00012"},
+        {0.5, 8, 6, "0.500000"},
+        {0.0125, 8, 6, "0.012500"},
+        {0, 7, 5, "0.00000"},
+        {-0.000001, 7, 5, "0.00000"},
+        {9999999.6, 7, 5, "1.000000E+007"},
+        {12345678.9, 7, 5, "1.234568E+007"},
+        {99.999996, 7, 5, "100.00000"},
         // one rounding, not two: the digits after the fifth decimal decide
-        {1.000004999, 7, 5, "1.00000"}, {0.123454999, 7, 5, "0.12345"}, {-0.123454999, 7, 5, "-0.12345"},
-        {1.0000004999, 8, 6, "1.000000"}, {1234.5678949, 7, 5, "1234.56800"}, {1234.5674999, 7, 5, "1234.56700"},
+        {1.000004999, 7, 5, "1.00000"},
+        {0.123454999, 7, 5, "0.12345"},
+        {-0.123454999, 7, 5, "-0.12345"},
+        {1.0000004999, 8, 6, "1.000000"},
+        {1234.5678949, 7, 5, "1234.56800"},
+        {1234.5674999, 7, 5, "1234.56700"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatSignificant(c.x, c.precision, c.decimals, '.'), c.text) << c.x;
@@ -135,11 +147,12 @@ TEST(WriteVekData, OutlinesWrapAsTheReaderExpects)
 
 TEST(WriteVekData, RoundTripKeepsEverythingASpecimenCarries)
 {
-    const std::string original = "LM=3\n10.5 20.25\n30 40\n50.125 60\n"
-                                 "CURVES=2\nPOINTS=2\n11 21\n12 22\nPOINTS=0\n"
-                                 "OUTLINES=4\nPOINTS=2\n1 2\n3 4\nRADIIXY=1\n5 6\nCHAIN=3\n7 8\n012\nRADII=2\n1 2 3.5 4.5\n1.25 2.5\n"
-                                 "IMAGE=my photo.jpg\nID=Lot 7   B\nCOMMENT=a comment\nVARIABLES=v1 v2\nSCALE=0.0125\n"
-                                 "LM=3\n1 1\n2 2\n3 5\nID=second\n";
+    const std::string original
+        = "LM=3\n10.5 20.25\n30 40\n50.125 60\n"
+          "CURVES=2\nPOINTS=2\n11 21\n12 22\nPOINTS=0\n"
+          "OUTLINES=4\nPOINTS=2\n1 2\n3 4\nRADIIXY=1\n5 6\nCHAIN=3\n7 8\n012\nRADII=2\n1 2 3.5 4.5\n1.25 2.5\n"
+          "IMAGE=my photo.jpg\nID=Lot 7   B\nCOMMENT=a comment\nVARIABLES=v1 v2\nSCALE=0.0125\n"
+          "LM=3\n1 1\n2 2\n3 5\nID=second\n";
     auto data = readVek(original);
     const std::string written = writeVek(*data);
     auto back = readVek(written);
@@ -181,13 +194,14 @@ TEST(SaveConsensus, ThreeForms)
     auto c = specimen({{1.5, -2}, {0.00012, 3}, {4, 5}});
     c->setImageFn("cons.jpg");
     EXPECT_EQ(ConsensusText(*c, "/data/cons", "2.06"),
-              "LM=3\n1.50000000000000E+000 -2.00000000000000E+000\n1.20000000000000E-004 3.00000000000000E+000\n"
-              "4.00000000000000E+000 5.00000000000000E+000\nID=Consensus (Data=/DATA/CONS)\nIMAGE=cons.jpg\n");
-    EXPECT_EQ(ConsensusText(*c, "/data/Cons.Qmx", "2.06").rfind("\"Consensus (Data=/DATA/CONS.QMX)\n1 3 2 0\n1.5", 0), 0u);
+        "LM=3\n1.50000000000000E+000 -2.00000000000000E+000\n1.20000000000000E-004 3.00000000000000E+000\n"
+        "4.00000000000000E+000 5.00000000000000E+000\nID=Consensus (Data=/DATA/CONS)\nIMAGE=cons.jpg\n");
+    EXPECT_EQ(
+        ConsensusText(*c, "/data/Cons.Qmx", "2.06").rfind("\"Consensus (Data=/DATA/CONS.QMX)\n1 3 2 0\n1.5", 0), 0u);
     EXPECT_EQ(ConsensusText(*c, "/data/Cons.m", "2.06"),
-              "% Wendrix ver.2.06, consensus configuration\ncons.m=[\n"
-              "1.50000000000000E+000 -2.00000000000000E+000 \n1.20000000000000E-004 3.00000000000000E+000 \n"
-              "4.00000000000000E+000 5.00000000000000E+000 ];\n");
+        "% Wendrix ver.2.06, consensus configuration\ncons.m=[\n"
+        "1.50000000000000E+000 -2.00000000000000E+000 \n1.20000000000000E-004 3.00000000000000E+000 \n"
+        "4.00000000000000E+000 5.00000000000000E+000 ];\n");
     // the vek and QMX forms read back
     auto v = readVek(ConsensusText(*c, "x.vek", "2.06"));
     EXPECT_DOUBLE_EQ((*v)[0].GetXY(2)[0], 0.00012);
@@ -220,7 +234,7 @@ TEST(AlignedData, VekAndQmxFormsReadBack)
 {
     auto a = specimen({{1, 2}, {3, 4}, {5, 6.5}});
     auto b = specimen({{-1, 0.5}, {12.25, 4}, {5, 6}});
-    const std::vector<const TSpecimen*> configs{a.get(), b.get()};
+    const std::vector<const TSpecimen*> configs {a.get(), b.get()};
     const std::string vek = AlignedDataText(configs, 3, ".vek", TAlignedKind::Aligned, "2.06");
     EXPECT_EQ(vek.rfind("LM=3 Aligned-1\n1.000000 2.000000 \n3.000000 4.000000 \n", 0), 0u);
     EXPECT_EQ(std::count(vek.begin(), vek.end(), '\n'), 8);

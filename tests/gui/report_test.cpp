@@ -38,16 +38,16 @@ struct Run {
 
     bool sameLook(const Run& o) const
     {
-        return family == o.family && size == o.size && bold == o.bold && italic == o.italic
-            && underline == o.underline && href == o.href;
+        return family == o.family && size == o.size && bold == o.bold && italic == o.italic && underline == o.underline
+            && href == o.href;
     }
     bool operator==(const Run& o) const { return text == o.text && sameLook(o); }
 };
 
 Run R(const QString& text, const QString& family, double size, bool bold, bool italic = false, bool underline = false,
-      const QString& href = QString())
+    const QString& href = QString())
 {
-    return Run{text, family, size, bold, italic, underline, href};
+    return Run {text, family, size, bold, italic, underline, href};
 }
 
 char* toString(const Run& r)
@@ -69,13 +69,10 @@ QList<Run> Runs(const QTextBlock& block)
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextCharFormat f = it.fragment().charFormat();
         const QStringList families = f.fontFamilies().toStringList();
-        Run r{it.fragment().text(),
-              families.isEmpty() ? doc->defaultFont().family() : families.first(),
-              f.fontPointSize() > 0 ? f.fontPointSize() : doc->defaultFont().pointSizeF(),
-              f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() > QFont::Medium : doc->defaultFont().bold(),
-              f.fontItalic(),
-              f.fontUnderline(),
-              f.anchorHref()};
+        Run r {it.fragment().text(), families.isEmpty() ? doc->defaultFont().family() : families.first(),
+            f.fontPointSize() > 0 ? f.fontPointSize() : doc->defaultFont().pointSizeF(),
+            f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() > QFont::Medium : doc->defaultFont().bold(),
+            f.fontItalic(), f.fontUnderline(), f.anchorHref()};
         if (!runs.isEmpty() && runs.last().sameLook(r))
             runs.last().text += r.text;
         else
@@ -198,8 +195,8 @@ private slots:
         const Run title = R(QStringLiteral("Vekora "), QStringLiteral("Courier new"), 16, true);
         QCOMPARE(runs[0].first(), title);
         QCOMPARE(runs[0].size(), 2);
-        QCOMPARE(runs[1], QList<Run>{PlainRun(l[1])});
-        QCOMPARE(runs[2], QList<Run>{PlainRun(l[2])});
+        QCOMPARE(runs[1], QList<Run> {PlainRun(l[1])});
+        QCOMPARE(runs[2], QList<Run> {PlainRun(l[2])});
         QCOMPARE(window->document()->defaultFont().family(), QStringLiteral("Courier new"));
         QCOMPARE(window->document()->defaultFont().pointSize(), 10);
     }
@@ -210,20 +207,20 @@ private slots:
         QTest::addColumn<QStringList>("paragraphs");
         QTest::addColumn<bool>("heading");
         const QString longText = QString(99, QLatin1Char('a')) + QStringLiteral("bc");
-        QTest::newRow("plain") << "There are 5 specimens" << QStringList{QStringLiteral("There are 5 specimens")}
+        QTest::newRow("plain") << "There are 5 specimens" << QStringList {QStringLiteral("There are 5 specimens")}
                                << false;
-        QTest::newRow("@H alone is plain") << "@H" << QStringList{QStringLiteral("@H")} << false;
-        QTest::newRow("@ alone is plain") << "@" << QStringList{QStringLiteral("@")} << false;
-        QTest::newRow("lower-case @h is plain") << "@hx" << QStringList{QStringLiteral("@hx")} << false;
-        QTest::newRow("blank") << " " << QStringList{QStringLiteral(" ")} << false;
-        QTest::newRow("empty") << "" << QStringList{QString()} << false;
-        QTest::newRow("one-character heading") << "@Hx" << QStringList{QString(), QStringLiteral("x")} << true;
+        QTest::newRow("@H alone is plain") << "@H" << QStringList {QStringLiteral("@H")} << false;
+        QTest::newRow("@ alone is plain") << "@" << QStringList {QStringLiteral("@")} << false;
+        QTest::newRow("lower-case @h is plain") << "@hx" << QStringList {QStringLiteral("@hx")} << false;
+        QTest::newRow("blank") << " " << QStringList {QStringLiteral(" ")} << false;
+        QTest::newRow("empty") << "" << QStringList {QString()} << false;
+        QTest::newRow("one-character heading") << "@Hx" << QStringList {QString(), QStringLiteral("x")} << true;
         QTest::newRow("heading") << "@H..... Unwarping ....."
-                                 << QStringList{QString(), QStringLiteral("..... Unwarping .....")} << true;
-        QTest::newRow("long heading cut to 99") << QStringLiteral("@H") + longText
-                                                << QStringList{QString(), longText.left(99)} << true;
-        QTest::newRow("non-ASCII") << QStringLiteral("Size µm — ü")
-                                   << QStringList{QStringLiteral("Size µm — ü")} << false;
+                                 << QStringList {QString(), QStringLiteral("..... Unwarping .....")} << true;
+        QTest::newRow("long heading cut to 99")
+            << QStringLiteral("@H") + longText << QStringList {QString(), longText.left(99)} << true;
+        QTest::newRow("non-ASCII") << QStringLiteral("Size µm — ü") << QStringList {QStringLiteral("Size µm — ü")}
+                                   << false;
     }
 
     void addLine()
@@ -248,11 +245,11 @@ private slots:
             } else {
                 Run expected = heading ? kHeading : kPlain;
                 expected.text = text;
-                QCOMPARE(runs, QList<Run>{expected});
+                QCOMPARE(runs, QList<Run> {expected});
             }
             block = block.next();
         }
-        QCOMPARE(Runs(block), QList<Run>{PlainRun(QStringLiteral("last"))});
+        QCOMPARE(Runs(block), QList<Run> {PlainRun(QStringLiteral("last"))});
     }
 
     void yieldsEvery200Lines()
@@ -275,8 +272,8 @@ private slots:
         ui.saveFiles = {path.toStdString()};
         trigger(QStringLiteral("&File"), QStringLiteral("Save TXT file ..."));
         QCOMPARE(ui.dialogs.back().title, std::string("Save listing file"));
-        QCOMPARE(ui.dialogs.back().filters,
-                 (std::vector<std::pair<std::string, std::string>>{{"TXT files", "*.txt"}}));
+        QCOMPARE(
+            ui.dialogs.back().filters, (std::vector<std::pair<std::string, std::string>> {{"TXT files", "*.txt"}}));
         const QByteArray saved = ReadFile(path);
         QCOMPARE(saved, (window->document()->toPlainText() + QLatin1Char('\n')).toUtf8());
 
@@ -339,7 +336,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("report.rtf"));
         ui.saveFiles = {path.toStdString()};
         trigger(QStringLiteral("&File"), QStringLiteral("Save RT file ..."));
-        QCOMPARE(ui.dialogs.back().filters, (std::vector<std::pair<std::string, std::string>>{{"RT files", "*.rtf"}}));
+        QCOMPARE(ui.dialogs.back().filters, (std::vector<std::pair<std::string, std::string>> {{"RT files", "*.rtf"}}));
         const QList<QList<Run>> written = AllRuns(*window->document());
 
         makeWindow();
@@ -364,29 +361,28 @@ private slots:
             "{\\*\\generator Writer 7.0;}\\viewkind4\\uc1\r\n"
             "\\pard\\sa200\\sl276\\slmult1\\f1\\fs20\\lang9 Hello \\b bold\\b0  world\\par\r\n"
             "\\pard\\qc\\fs32 Big\\par\r\n}")
-                                        << QList<QList<Run>>{{R(QStringLiteral("Hello "), arial, 10, false),
-                                                              R(QStringLiteral("bold"), arial, 10, true),
-                                                              R(QStringLiteral(" world"), arial, 10, false)},
-                                                             {R(QStringLiteral("Big"), arial, 16, false)},
-                                                             {}};
+                                        << QList<QList<Run>> {{R(QStringLiteral("Hello "), arial, 10, false),
+                                                                  R(QStringLiteral("bold"), arial, 10, true),
+                                                                  R(QStringLiteral(" world"), arial, 10, false)},
+                                               {R(QStringLiteral("Big"), arial, 16, false)}, {}};
         QTest::newRow("escapes and unicode skipping")
             << QByteArray("{\\rtf1{\\fonttbl\\f0 Times New Roman;}\\f0 caf\\'e9 \\'80 \\u8364\\'80 "
                           "{\\uc2\\u8364\\'80\\'81x}y\\{\\}\\\\}")
-            << QList<QList<Run>>{{R(QStringLiteral("café € € €xy{}\\"), times, 12, false)}};
+            << QList<QList<Run>> {{R(QStringLiteral("café € € €xy{}\\"), times, 12, false)}};
         QTest::newRow("unknown words and destinations")
             << QByteArray("{\\rtf1 {\\*\\unknowndest hidden {nested}}\\frobnicate42 a\\-b"
                           "{\\pict\\wmetafile8\\picw10 0102abcdef}{\\header head}{\\footer foot}"
                           "{\\*\\bkmkstart mark}c\\bin2 {}d\\line e}")
-            << QList<QList<Run>>{{R(QStringLiteral("abcd\u2028e"), QString(), 12, false)}};
+            << QList<QList<Run>> {{R(QStringLiteral("abcd\u2028e"), QString(), 12, false)}};
         QTest::newRow("byte-order mark and blanks before the group")
             << QByteArray("\xEF\xBB\xBF \r\n{\\rtf1{\\fonttbl\\f0 Times New Roman;}\\f0 text}")
-            << QList<QList<Run>>{{R(QStringLiteral("text"), times, 12, false)}};
-        QTest::newRow("hyperlink field")
-            << QByteArray("{\\rtf1{\\field{\\*\\fldinst{HYPERLINK \"https://example.org\"}}"
-                          "{\\fldrslt{\\ul site}}} after}")
-            << QList<QList<Run>>{{R(QStringLiteral("site"), QString(), 12, false, false, true,
-                                      QStringLiteral("https://example.org")),
-                                  R(QStringLiteral(" after"), QString(), 12, false)}};
+            << QList<QList<Run>> {{R(QStringLiteral("text"), times, 12, false)}};
+        QTest::newRow("hyperlink field") << QByteArray(
+            "{\\rtf1{\\field{\\*\\fldinst{HYPERLINK \"https://example.org\"}}"
+            "{\\fldrslt{\\ul site}}} after}")
+                                         << QList<QList<Run>> {{R(QStringLiteral("site"), QString(), 12, false, false,
+                                                                    true, QStringLiteral("https://example.org")),
+                                                R(QStringLiteral(" after"), QString(), 12, false)}};
     }
 
     void foreignRtf()
@@ -415,12 +411,12 @@ private slots:
         QTextDocument theirs;
         QCOMPARE(ReadRtf(ReadFile(data + QStringLiteral("report.rtf")), ours, QStringLiteral("report.rtf")), QString());
         QCOMPARE(ReadRtf(ReadFile(data + QStringLiteral("report-libreoffice.rtf")), theirs,
-                         QStringLiteral("report-libreoffice.rtf")),
-                 QString());
+                     QStringLiteral("report-libreoffice.rtf")),
+            QString());
         QVERIFY(ours.blockCount() > 10);
         QCOMPARE(AllRuns(theirs), AllRuns(ours));
-        QCOMPARE(AllRuns(ours)[5], QList<Run>{R(QStringLiteral("..... Consensus mode ....."),
-                                                QStringLiteral("Courier new"), 14, true)});
+        QCOMPARE(AllRuns(ours)[5],
+            QList<Run> {R(QStringLiteral("..... Consensus mode ....."), QStringLiteral("Courier new"), 14, true)});
     }
 
     void refusedFilesKeepTheReport_data()
@@ -462,8 +458,9 @@ private slots:
         ui.saveFiles = {path.toStdString()};
         trigger(QStringLiteral("&File"), QStringLiteral("Export to PDF ..."));
         QVERIFY(ui.errors.empty());
-        QCOMPARE(ui.dialogs.back().filters, (std::vector<std::pair<std::string, std::string>>{{"PDF files", "*.pdf"}}));
-        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+        QCOMPARE(
+            ui.dialogs.back().filters, (std::vector<std::pair<std::string, std::string>> {{"PDF files", "*.pdf"}}));
+        QCOMPARE(opened, QList<QUrl> {QUrl::fromLocalFile(path)});
 
         QProcess pdftotext;
         pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
@@ -473,8 +470,7 @@ private slots:
         QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
         QVERIFY2(pages.size() >= 2, qPrintable(text));
         for (const QString& line : {QStringLiteral("Vekora (C) 2021"), QStringLiteral("..... Consensus mode ....."),
-                                    QStringLiteral("Specimen line 1"), QStringLiteral("Specimen line 120"),
-                                    QString(74, QLatin1Char('-'))})
+                 QStringLiteral("Specimen line 1"), QStringLiteral("Specimen line 120"), QString(74, QLatin1Char('-'))})
             QVERIFY2(text.contains(line), qPrintable(line));
         for (int p = 0; p < pages.size(); ++p) {
             QVERIFY2(pages[p].contains(QLatin1String("Vekora report")), qPrintable(pages[p]));
@@ -523,8 +519,8 @@ private slots:
             trigger(QStringLiteral("&File"), QStringLiteral("Save RT file ..."));
         else
             trigger(QStringLiteral("&File"), QStringLiteral("Export to PDF ..."));
-        QFile::setPermissions(dir.filePath(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                      | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.filePath(QStringLiteral("ro")),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
         QCOMPARE(ui.errors.size(), std::size_t(1));
         QVERIFY2(QString::fromStdString(ui.errors[0]).contains(path), ui.errors[0].c_str());
@@ -536,8 +532,8 @@ private slots:
     {
         window->add("There are 5 specimens");
         const QString before = window->document()->toPlainText();
-        for (const char* item : {"Open TXT file ...", "Open RT file ...", "Save TXT file ...", "Save RT file ...",
-                                 "Export to PDF ..."})
+        for (const char* item :
+            {"Open TXT file ...", "Open RT file ...", "Save TXT file ...", "Save RT file ...", "Export to PDF ..."})
             trigger(QStringLiteral("&File"), QString::fromLatin1(item));
         QCOMPARE(ui.dialogs.size(), std::size_t(5));
         QVERIFY(ui.errors.empty());
@@ -556,7 +552,7 @@ private slots:
         trigger(QStringLiteral("&File"), QStringLiteral("E&xit"));
         QVERIFY(!window->isVisible());
 
-        TWindowPlacement wp{};
+        TWindowPlacement wp {};
         QVERIFY(ReadWindowPlacement(settings, "vekLstF", wp));
         QCOMPARE(wp[1], 1);
         QCOMPARE((QRect(QPoint(wp[6], wp[7]), QPoint(wp[8] - 1, wp[9] - 1))), where);
@@ -582,23 +578,33 @@ private slots:
         c.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, 5);
         const QPoint at = window->Editor()->cursorRect(c).center();
         QTest::mouseClick(window->Editor()->viewport(), Qt::LeftButton, {}, at);
-        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/help"))});
+        QCOMPARE(opened, QList<QUrl> {QUrl(QStringLiteral("https://example.org/help"))});
     }
 
     void formatButtons_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("rtf"); // what the saved line then holds
-        QTest::newRow("bold") << "Bold" << "\\fs20\\b sample";
-        QTest::newRow("italic") << "Italic" << "\\fs20\\i sample";
-        QTest::newRow("underline") << "Underline" << "\\fs20\\ul sample";
-        QTest::newRow("strike-through") << "Strike-through" << "\\fs20\\strike sample";
-        QTest::newRow("subscript") << "Subscript" << "\\fs20\\sub sample";
-        QTest::newRow("superscript") << "Superscript" << "\\fs20\\super sample";
-        QTest::newRow("centre") << "Centre" << "\\pard\\plain\\qc {";
-        QTest::newRow("align right") << "Align right" << "\\pard\\plain\\qr {";
-        QTest::newRow("indent") << "Indent" << "\\pard\\plain\\li720 {";
-        QTest::newRow("numbered list") << "Numbered list" << "\\li720 {\\f0\\fs20 1.\\tab }";
+        QTest::newRow("bold") << "Bold"
+                              << "\\fs20\\b sample";
+        QTest::newRow("italic") << "Italic"
+                                << "\\fs20\\i sample";
+        QTest::newRow("underline") << "Underline"
+                                   << "\\fs20\\ul sample";
+        QTest::newRow("strike-through") << "Strike-through"
+                                        << "\\fs20\\strike sample";
+        QTest::newRow("subscript") << "Subscript"
+                                   << "\\fs20\\sub sample";
+        QTest::newRow("superscript") << "Superscript"
+                                     << "\\fs20\\super sample";
+        QTest::newRow("centre") << "Centre"
+                                << "\\pard\\plain\\qc {";
+        QTest::newRow("align right") << "Align right"
+                                     << "\\pard\\plain\\qr {";
+        QTest::newRow("indent") << "Indent"
+                                << "\\pard\\plain\\li720 {";
+        QTest::newRow("numbered list") << "Numbered list"
+                                       << "\\li720 {\\f0\\fs20 1.\\tab }";
     }
 
     void formatButtons()
@@ -630,10 +636,10 @@ private slots:
         for (QAction* a : Menu(window.get(), QStringLiteral("&File"))->actions())
             file << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(file,
-                 (QStringList{QStringLiteral("Open TXT file ..."), QStringLiteral("Open RT file ..."),
-                              QStringLiteral("Save TXT file ..."), QStringLiteral("Save RT file ..."),
-                              QStringLiteral("Clear"), QStringLiteral("Print..."), QStringLiteral("Export to PDF ..."),
-                              QStringLiteral("-"), QStringLiteral("E&xit")}));
+            (QStringList {QStringLiteral("Open TXT file ..."), QStringLiteral("Open RT file ..."),
+                QStringLiteral("Save TXT file ..."), QStringLiteral("Save RT file ..."), QStringLiteral("Clear"),
+                QStringLiteral("Print..."), QStringLiteral("Export to PDF ..."), QStringLiteral("-"),
+                QStringLiteral("E&xit")}));
         for (const char* item : {"Select all", "Cut", "Copy", "Paste"})
             QVERIFY2(MenuAction(window.get(), QStringLiteral("Edit"), QString::fromLatin1(item)), item);
         QVERIFY(MenuAction(window.get(), QStringLiteral("Help"), QStringLiteral("Contents")));

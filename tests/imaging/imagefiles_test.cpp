@@ -21,7 +21,10 @@ using vektest::RandomImage;
 
 class ImageFiles : public ::testing::Test {
 protected:
-    std::string path(const char* name) const { return (dir.path() + QLatin1Char('/') + QLatin1String(name)).toStdString(); }
+    std::string path(const char* name) const
+    {
+        return (dir.path() + QLatin1Char('/') + QLatin1String(name)).toStdString();
+    }
 
     void writeBytes(const std::string& file, const QByteArray& bytes) const
     {
@@ -75,10 +78,10 @@ TEST_F(ImageFiles, ResolveImageName)
         const char* name;
         const char* expected;
     } cases[] = {
-        {"spec1.jpg", "/data/set/spec1.jpg"},    // bare name: in the data folder
-        {"img/a.jpg", "img/a.jpg"},              // with a folder: as given
-        {"img\\a.jpg", "img/a.jpg"},             // written on Windows
-        {"/photos/a.jpg", "/photos/a.jpg"},      // absolute
+        {"spec1.jpg", "/data/set/spec1.jpg"}, // bare name: in the data folder
+        {"img/a.jpg", "img/a.jpg"}, // with a folder: as given
+        {"img\\a.jpg", "img/a.jpg"}, // written on Windows
+        {"/photos/a.jpg", "/photos/a.jpg"}, // absolute
         {"C:\\photos\\a.jpg", "C:/photos/a.jpg"},
     };
     for (const Case& c : cases)
@@ -121,13 +124,13 @@ TEST_F(ImageFiles, JpegStreams)
     for (const Case& c : cases) {
         writeBytes(path(c.name), c.bytes);
         if (c.whole) {
-            EXPECT_EQ(FirstDifference(LoadImage24(path(c.name)),
-                                      QImage::fromData(c.bytes).convertToFormat(QImage::Format_RGB888)),
-                      "")
+            EXPECT_EQ(FirstDifference(
+                          LoadImage24(path(c.name)), QImage::fromData(c.bytes).convertToFormat(QImage::Format_RGB888)),
+                "")
                 << c.name;
         } else {
             EXPECT_EQ(ErrorText([&] { LoadImage24(path(c.name)); }),
-                      "Cannot read image " + path(c.name) + ": the JPEG data are truncated")
+                "Cannot read image " + path(c.name) + ": the JPEG data are truncated")
                 << c.name;
         }
     }
@@ -140,7 +143,7 @@ TEST_F(ImageFiles, UnreadableFilesNameTheFileAndTheReason)
     const QByteArray png = encode(RandomImage(64, 64, 6), "png");
     writeBytes(path("cut.png"), png.left(png.size() / 2));
     const std::string huge = "Cannot read image " + path("huge.png")
-                             + ": its size of 100000 x 100000 pixels is beyond the limit of 134 megapixels";
+        + ": its size of 100000 x 100000 pixels is beyond the limit of 134 megapixels";
     struct Case {
         const char* name;
         std::string measure; // "" when the header is readable
@@ -204,12 +207,12 @@ TEST_F(ImageFiles, FailedSaveLeavesTheFileIntact)
     writeBytes(path("keep.png"), "old contents");
     writeBytes(path("plain"), "a file, not a folder");
     EXPECT_EQ(ErrorText([&] { SaveImage(QImage(), path("keep.png")); }),
-              "Cannot write " + path("keep.png") + ": Image is empty");
+        "Cannot write " + path("keep.png") + ": Image is empty");
     const std::string inFile = path("plain") + "/x.png";
     EXPECT_EQ(ErrorText([&] { SaveImage(RandomImage(4, 4, 1), inFile); }).substr(0, 13 + inFile.size() + 2),
-              "Cannot write " + inFile + ": ");
+        "Cannot write " + inFile + ": ");
     EXPECT_EQ(ErrorText([&] { SaveImage(RandomImage(4, 4, 1), path("x.xyz")); }),
-              "Cannot write " + path("x.xyz") + ": unsupported image type (xyz)");
+        "Cannot write " + path("x.xyz") + ": unsupported image type (xyz)");
     QFile kept(QString::fromStdString(path("keep.png")));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "old contents");

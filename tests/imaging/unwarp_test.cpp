@@ -32,14 +32,13 @@ TEST(UnwarpFrame, MeanSizeRoundedAndEnlargedByTheReferenceMaxima)
         double aveW, aveH, xMax, yMax;
         int w, h;
     } cases[] = {
-        {640.5, 480, 600, 400, 640, 480},  // the half rounds to even
-        {641.5, 480.5, 600, 400, 642, 480},
-        {640, 480, 700, 400, 705, 480},    // x = 700 gives 700 + 5
-        {640, 480, 650, 400, 655, 480},    // a reference at 630 shifted by 20
-        {640, 480, 640, 480, 640, 480},    // at the edge: no enlargement
+        {640.5, 480, 600, 400, 640, 480}, // the half rounds to even
+        {641.5, 480.5, 600, 400, 642, 480}, {640, 480, 700, 400, 705, 480}, // x = 700 gives 700 + 5
+        {640, 480, 650, 400, 655, 480}, // a reference at 630 shifted by 20
+        {640, 480, 640, 480, 640, 480}, // at the edge: no enlargement
         {640, 480, 600, 480.25, 640, 485}, // 485.25 rounds down
-        {640, 480, 600, 481.5, 640, 486},  // 486.5 to even
-        {0, 0, -3, -4, 0, 0},              // negative coordinates make no room
+        {640, 480, 600, 481.5, 640, 486}, // 486.5 to even
+        {0, 0, -3, -4, 0, 0}, // negative coordinates make no room
     };
     for (const Case& c : cases) {
         const TUnwarpFrame f = UnwarpFrame(c.aveW, c.aveH, c.xMax, c.yMax);
@@ -51,12 +50,14 @@ TEST(UnwarpFrame, MeanSizeRoundedAndEnlargedByTheReferenceMaxima)
 TEST(UnwarpFrame, AbsurdFrameIsRefused)
 {
     EXPECT_EQ(vektest::ErrorText([] { UnwarpFrame(640, 480, 1e12, 400); }),
-              "The unwarped images would be 1000000000005 x 480 pixels, beyond the limit of 134 megapixels.");
+        "The unwarped images would be 1000000000005 x 480 pixels, beyond the limit of 134 megapixels.");
     EXPECT_NE(vektest::ErrorText([] { UnwarpFrame(640, NAN, 0, 0); }), "(nothing raised)");
     const auto ref = Specimen({{1, 1}, {5, 1}, {3, 4}});
     const Txy W = Coefficients(*ref, *ref);
-    EXPECT_EQ(vektest::ErrorText([&] { UnwarpImage(*ref, W, RandomImage(4, 4, 1), {100000, 100000}); }),
-              "The unwarped images would be 100000 x 100000 pixels, beyond the limit of 134 megapixels.");
+    EXPECT_EQ(vektest::ErrorText([&] {
+        UnwarpImage(*ref, W, RandomImage(4, 4, 1), {100000, 100000});
+    }),
+        "The unwarped images would be 100000 x 100000 pixels, beyond the limit of 134 megapixels.");
 }
 
 // A specimen unwarped onto itself comes back unchanged: bottom rows aligned
@@ -67,7 +68,7 @@ TEST(Unwarp, IdentityReproducesTheImageBottomAligned)
     const QImage src = RandomImage(srcW, srcH, 7);
     const auto ref = Specimen({{3.2, 4.1}, {30.5, 2.2}, {18.7, 20.3}, {8.1, 15.9}, {27.3, 13.4}});
     const Txy W = Coefficients(*ref, *ref);
-    for (const TUnwarpFrame frame : {TUnwarpFrame{41, 27}, TUnwarpFrame{30, 20}, TUnwarpFrame{srcW, srcH}}) {
+    for (const TUnwarpFrame frame : {TUnwarpFrame {41, 27}, TUnwarpFrame {30, 20}, TUnwarpFrame {srcW, srcH}}) {
         const QImage fast = UnwarpImage(*ref, W, src, frame, {});
         ASSERT_EQ(fast.size(), QSize(frame.OutWidth, frame.OutHeight));
         EXPECT_EQ(FirstDifference(fast, UnwarpImageReference(*ref, W, src, frame)), "");
@@ -92,7 +93,7 @@ TEST(Unwarp, FastEqualsStraightforwardOnRandomSplines)
     struct Case {
         int outW, outH, srcW, srcH, nLM;
         double sx, sy; // scale from the reference onto the specimen
-        double bend;   // random displacement of the specimen's landmarks
+        double bend; // random displacement of the specimen's landmarks
         bool integral; // reference landmarks on pixel centres
         unsigned threads;
     } cases[] = {
@@ -100,7 +101,7 @@ TEST(Unwarp, FastEqualsStraightforwardOnRandomSplines)
         {640, 480, 600, 500, 20, 0.93, 1.04, 15, false, 2},
         {333, 251, 400, 300, 60, 1.2, 1.2, 40, false, 2},
         {257, 199, 257, 199, 12, 1, 1, 5, true, 1},
-        {129, 65, 64, 32, 7, 0.5, 0.5, 0, false, 2},   // values on exact halves
+        {129, 65, 64, 32, 7, 0.5, 0.5, 0, false, 2}, // values on exact halves
         {131, 67, 64, 32, 9, 0.5, 0.5, 1e-9, true, 2}, // values next to halves
         {95, 61, 50, 40, 15, 0.6, 0.7, 150, false, 2}, // wild: much falls outside
         {1, 1, 5, 5, 4, 1, 1, 1, false, 2},
@@ -111,7 +112,7 @@ TEST(Unwarp, FastEqualsStraightforwardOnRandomSplines)
         std::uniform_real_distribution<double> ux(0, c.outW), uy(0, c.outH), bend(-c.bend, c.bend);
         std::vector<Tcoords> refPoints, targetPoints;
         for (int j = 0; j < c.nLM; ++j) {
-            Tcoords p{ux(rng), uy(rng)};
+            Tcoords p {ux(rng), uy(rng)};
             if (c.integral)
                 p = {std::floor(p[0]), std::floor(p[1])};
             refPoints.push_back(p);
@@ -121,7 +122,7 @@ TEST(Unwarp, FastEqualsStraightforwardOnRandomSplines)
         const auto target = Specimen(targetPoints);
         const Txy W = Coefficients(*ref, *target);
         const QImage src = RandomImage(c.srcW, c.srcH, seed);
-        const TUnwarpFrame frame{c.outW, c.outH};
+        const TUnwarpFrame frame {c.outW, c.outH};
         TUnwarpControl control;
         control.threads = c.threads;
         const QImage reference = UnwarpImageReference(*ref, W, src, frame);
@@ -143,14 +144,14 @@ TEST(Unwarp, FastEqualsStraightforwardNextToHalfIntegers)
     const int n = 10;
     std::vector<Tcoords> points;
     for (int j = 0; j < n; j += 2) {
-        const Tcoords p{ux(rng), uy(rng)};
+        const Tcoords p {ux(rng), uy(rng)};
         points.push_back(p);
         points.push_back(p);
     }
     const auto ref = Specimen(points);
     Txy W(n + 3);
     for (int j = 1; j <= n; j += 2) {
-        const Tcoords w{weight(rng), -weight(rng)};
+        const Tcoords w {weight(rng), -weight(rng)};
         W.PutXY(j, w);
         W.PutXY(j + 1, {-w[0], -w[1]});
     }
@@ -225,8 +226,10 @@ TEST(Unwarp, CallbackErrorStopsTheRun)
     TUnwarpControl control;
     control.threads = 2;
     control.processMessages = [] { throw EvekException("stopped"); };
-    EXPECT_EQ(vektest::ErrorText([&] { UnwarpImage(*ref, W, RandomImage(8, 8, 1), {2400, 1600}, control); }),
-              "stopped");
+    EXPECT_EQ(vektest::ErrorText([&] {
+        UnwarpImage(*ref, W, RandomImage(8, 8, 1), {2400, 1600}, control);
+    }),
+        "stopped");
 }
 
 } // namespace

@@ -42,7 +42,7 @@ protected:
     std::vector<TUnwarpJob> jobs;
     std::unique_ptr<Tmatrix> L;
     std::unique_ptr<TiVect> index;
-    const TUnwarpFrame frame{81, 57};
+    const TUnwarpFrame frame {81, 57};
 };
 
 TEST_F(UnwarpSpecimensTest, DeliversInOrderWithAnEmptyEntry)
@@ -64,11 +64,11 @@ TEST_F(UnwarpSpecimensTest, DeliversInOrderWithAnEmptyEntry)
         }
         ASSERT_TRUE(image);
         const Txy W = vektest::Coefficients(*ref, *specimens[static_cast<size_t>(i)]);
-        EXPECT_EQ(FirstDifference(*image, UnwarpImageReference(*ref, W, LoadImage24(jobs[size_t(i)].imagePath), frame)),
-                  "")
+        EXPECT_EQ(
+            FirstDifference(*image, UnwarpImageReference(*ref, W, LoadImage24(jobs[size_t(i)].imagePath), frame)), "")
             << i;
     });
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(order, (std::vector<int> {0, 1, 2, 3}));
     EXPECT_GE(progressCalls, 3); // at least the end of each image
 }
 
@@ -77,11 +77,10 @@ TEST_F(UnwarpSpecimensTest, UnreadableImageStopsTheRunInOrder)
     jobs[3].imagePath = (dir.path() + QStringLiteral("/gone.png")).toStdString();
     std::vector<int> order;
     const std::string error = vektest::ErrorText([&] {
-        UnwarpSpecimens(*ref, *L, *index, jobs, frame, {},
-                        [&](int i, std::unique_ptr<QImage>) { order.push_back(i); });
+        UnwarpSpecimens(*ref, *L, *index, jobs, frame, {}, [&](int i, std::unique_ptr<QImage>) { order.push_back(i); });
     });
     EXPECT_EQ(error, "Cannot read image " + jobs[3].imagePath + ": File not found");
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(order, (std::vector<int> {0, 1, 2}));
 }
 
 } // namespace

@@ -53,10 +53,10 @@ private slots:
             QRect printed;
         };
         const Case cases[] = {
-            {{800, 600}, {0, 0, 4000, 6000}, {0, 1500, 4000, 3000}},  // wide image, tall page
-            {{600, 800}, {0, 0, 6000, 4000}, {1500, 0, 3000, 4000}},  // tall image, wide page
-            {{100, 100}, {10, 20, 300, 300}, {10, 20, 300, 300}},      // same shape: the whole page
-            {{0, 10}, {0, 0, 100, 100}, {}},                         // nothing to print
+            {{800, 600}, {0, 0, 4000, 6000}, {0, 1500, 4000, 3000}}, // wide image, tall page
+            {{600, 800}, {0, 0, 6000, 4000}, {1500, 0, 3000, 4000}}, // tall image, wide page
+            {{100, 100}, {10, 20, 300, 300}, {10, 20, 300, 300}}, // same shape: the whole page
+            {{0, 10}, {0, 0, 100, 100}, {}}, // nothing to print
         };
         for (const Case& c : cases)
             QCOMPARE(FittedImageRect(c.image, c.page), c.printed);
@@ -69,7 +69,7 @@ private slots:
         w.resize(300, 200);
         w.move(40, 50);
         SaveWindowPlacement(w, &ini, "PlotConF");
-        TWindowPlacement wp{};
+        TWindowPlacement wp {};
         QVERIFY(ReadWindowPlacement(ini, "PlotConF", wp));
         QCOMPARE(wp[1], 1);
         QCOMPARE(wp[8] - wp[6], 300);

@@ -2,10 +2,11 @@
 #include "app/userinterface.h"
 #include "app/window/mainwindow.h"
 #include "dialogs/helpwindow.h"
-#include "report/reportwindow.h"
 #include "model/numfmt.h"
+#include "report/reportwindow.h"
 
 #include <QAction>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,9 +14,8 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextBrowser>
-#include <QImage>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -60,10 +60,9 @@ private slots:
     {
         Started s;
         QCOMPARE(s.w->windowTitle(), QStringLiteral("Vekora ver. 2.06"));
-        const char* const captions[] = {"Data ...",  "Target config. ...", "Estimates ...",   "GPA",
-                                        "Fit to Target", "Unwarp",       "Average",         "Estimate images",
-                                        "Data",      "Consensus",          "Target",          "Targets",
-                                        "Unwarped images", "Average image", "Estimated images"};
+        const char* const captions[] = {"Data ...", "Target config. ...", "Estimates ...", "GPA", "Fit to Target",
+            "Unwarp", "Average", "Estimate images", "Data", "Consensus", "Target", "Targets", "Unwarped images",
+            "Average image", "Estimated images"};
         for (int i = 0; i < kActionCount; ++i) {
             QAction* a = s.w->action(static_cast<TAction>(i));
             QCOMPARE(a->text(), QLatin1String(captions[i]));
@@ -96,7 +95,8 @@ private slots:
         const QStringList shown = s.w->reportWindow()->document()->toPlainText().split(QLatin1Char('\n'));
         QVERIFY(shown.size() > 6);
         QCOMPARE(shown.at(0), QStringLiteral("Vekora (C) 2021 the Vekora authors"));
-        QCOMPARE(shown.at(3), QStringLiteral("Load data file: ") + QLatin1String(VEKORA_EXAMPLES) + QStringLiteral("/study.vek"));
+        QCOMPARE(shown.at(3),
+            QStringLiteral("Load data file: ") + QLatin1String(VEKORA_EXAMPLES) + QStringLiteral("/study.vek"));
         QVERIFY(shown.contains(QStringLiteral("There are 12 specimens")));
 
         // "Save TXT file ..." writes what the command-line front end writes
@@ -165,9 +165,9 @@ private slots:
         ui.look = [&] {
             ++looks;
             anythingEnabled = anythingEnabled || w.pages()->tabBar()->isEnabled()
-                              || menuItem(&w, QStringLiteral(","))->isEnabled()
-                              || menuItem(&w, QStringLiteral("Unwarp to target"))->isEnabled()
-                              || w.action(TAction::OpenData)->isEnabled() || w.button(QStringLiteral("OpenButton"))->isEnabled();
+                || menuItem(&w, QStringLiteral(","))->isEnabled()
+                || menuItem(&w, QStringLiteral("Unwarp to target"))->isEnabled()
+                || w.action(TAction::OpenData)->isEnabled() || w.button(QStringLiteral("OpenButton"))->isEnabled();
             // a page change or a decimal change asked for now does nothing
             w.core().PageControlChange(1);
             w.core().DecimalMenuCommaClick();
@@ -213,8 +213,9 @@ private slots:
     {
         Started s;
         s.w->pages()->setCurrentIndex(1); // as a user picks the page
-        QCOMPARE(s.report, (QStringList{QStringLiteral(" "), QStringLiteral("@H..... Fit to target mode ....."),
-                                        QStringLiteral(" ")}));
+        QCOMPARE(s.report,
+            (QStringList {
+                QStringLiteral(" "), QStringLiteral("@H..... Fit to target mode ....."), QStringLiteral(" ")}));
         QVERIFY(s.button("OpenTargetBtn")->isEnabled());
         QCOMPARE(s.w->label(TLabel::target_lab)->text(), QStringLiteral("<- select target config."));
 
