@@ -1,7 +1,7 @@
 #include "app/actionsupport.h"
 
-#include "app/inifile.h"
-#include "app/settings.h"
+#include "fileio/inifile.h"
+#include "fileio/settings.h"
 #include "fileio/vekreader.h"
 #include "model/specimen.h"
 

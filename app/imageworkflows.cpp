@@ -3,12 +3,11 @@
 // the images.
 
 #include "app/actionsupport.h"
-#include "app/datetimetext.h"
-#include "app/inifile.h"
-#include "app/settings.h"
 #include "app/userinterface.h"
 #include "app/vekoracore.h"
 #include "fileio/atomicfile.h"
+#include "fileio/inifile.h"
+#include "fileio/settings.h"
 #include "fileio/tokens.h"
 #include "fileio/vekreader.h"
 #include "fileio/vekwriter.h"
@@ -23,6 +22,7 @@
 #include "numerics/matrix.h"
 #include "numerics/procrustes.h"
 #include "numerics/tps.h"
+#include "report/datetimetext.h"
 
 #include <QDateTime>
 

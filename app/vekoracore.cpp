@@ -1,17 +1,17 @@
 #include "app/vekoracore.h"
 
 #include "app/actionsupport.h"
-#include "app/inifile.h"
-#include "app/options.h"
-#include "app/settings.h"
 #include "app/userinterface.h"
+#include "fileio/inifile.h"
 #include "fileio/qmxreader.h"
+#include "fileio/settings.h"
 #include "fileio/tokens.h"
 #include "fileio/vekreader.h"
 #include "imaging/pictures.h"
 #include "model/exception.h"
 #include "model/numfmt.h"
 #include "model/specimen.h"
+#include "plot/options.h"
 
 #include <filesystem>
 #include <new>

@@ -2,10 +2,10 @@
 // the target file and the fit to it, and saving their results.
 
 #include "app/actionsupport.h"
-#include "app/inifile.h"
-#include "app/settings.h"
 #include "app/userinterface.h"
 #include "app/vekoracore.h"
+#include "fileio/inifile.h"
+#include "fileio/settings.h"
 #include "fileio/tokens.h"
 #include "fileio/vekreader.h"
 #include "fileio/vekwriter.h"

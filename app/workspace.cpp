@@ -1,9 +1,9 @@
 #include "app/workspace.h"
 
-#include "app/inifile.h"
-#include "app/options.h"
+#include "fileio/inifile.h"
 #include "imaging/pictures.h"
 #include "model/specimen.h"
+#include "plot/options.h"
 
 namespace vek {
 

@@ -1,11 +1,11 @@
 #include "cli/clirun.h"
 
-#include "app/inifile.h"
 #include "app/reportlines.h"
-#include "app/settings.h"
 #include "app/userinterface.h"
 #include "app/vekoracore.h"
 #include "fileio/atomicfile.h"
+#include "fileio/inifile.h"
+#include "fileio/settings.h"
 #include "imaging/imagefiles.h"
 #include "imaging/pictures.h"
 #include "report/reportdocument.h"

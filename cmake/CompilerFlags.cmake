@@ -16,9 +16,3 @@ if(VEKORA_SANITIZE)
     add_compile_options(${_san})
     add_link_options(${_san})
 endif()
-
-# Layers link what they declare; Qt's include folders come only through
-# target_link_libraries, so a core layer cannot include a Qt header.
-function(vekora_layer name)
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-endfunction()

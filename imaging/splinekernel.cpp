@@ -3,7 +3,7 @@
 // processor has at run time.
 
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "imaging/splinekernel.cpp"
+#define HWY_TARGET_INCLUDE "splinekernel.cpp" // found through the folder of this file
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 
 #include <hwy/contrib/math/math-inl.h>

@@ -1,6 +1,6 @@
 #include "report/reportdocument.h"
 
-#include "app/datetimetext.h"
+#include "report/datetimetext.h"
 
 #include "report/rtf.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/inifile.h"
 #include "app/userinterface.h"
 #include "app/vekoracore.h"
+#include "fileio/inifile.h"
 #include "model/numfmt.h"
 
 #include <QColor>

@@ -1,8 +1,8 @@
-#include "app/inifile.h"
-#include "app/options.h"
-#include "app/settings.h"
 #include "apptestutil.h"
+#include "fileio/inifile.h"
+#include "fileio/settings.h"
 #include "model/exception.h"
+#include "plot/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/options.h"
 #include "apptestutil.h"
 #include "model/specimen.h"
+#include "plot/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dialogs/helpwindow.h"
+#include "dialogs/widgets/helpwindow.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,9 +1,9 @@
-#include "app/inifile.h"
-#include "app/settings.h"
 #include "app/userinterface.h"
+#include "fileio/inifile.h"
+#include "fileio/settings.h"
 #include "report/reportdocument.h"
-#include "report/reportwindow.h"
 #include "report/rtf.h"
+#include "report/widgets/reportwindow.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "app/inifile.h"
-#include "app/settings.h"
 #include "app/userinterface.h"
 #include "app/vekoracore.h"
-#include "app/window/placement.h"
-#include "app/window/printimage.h"
-#include "imaging/dialogs/deltadialog.h"
+#include "dialogs/widgets/placement.h"
+#include "dialogs/widgets/printimage.h"
+#include "fileio/inifile.h"
+#include "fileio/settings.h"
+#include "imaging/widgets/deltadialog.h"
 
 #include <QLineEdit>
 #include <QWidget>

@@ -1,9 +1,9 @@
 #include "app/reportlines.h"
 #include "app/userinterface.h"
-#include "app/window/mainwindow.h"
-#include "dialogs/helpwindow.h"
+#include "app/widgets/mainwindow.h"
+#include "dialogs/widgets/helpwindow.h"
 #include "model/numfmt.h"
-#include "report/reportwindow.h"
+#include "report/widgets/reportwindow.h"
 
 #include <QAction>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "app/window/widgetui.h"
+#include "dialogs/widgets/widgetui.h"
 
-#include "imaging/dialogs/deltadialog.h"
+#include "imaging/widgets/imagefilenamedialog.h"
 
 #include <QApplication>
 #include <QFileDialog>

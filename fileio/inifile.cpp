@@ -1,4 +1,4 @@
-#include "app/inifile.h"
+#include "fileio/inifile.h"
 
 #include "fileio/atomicfile.h"
 

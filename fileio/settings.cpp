@@ -1,6 +1,6 @@
-#include "app/settings.h"
+#include "fileio/settings.h"
 
-#include "app/inifile.h"
+#include "fileio/inifile.h"
 #include "fileio/tokens.h"
 #include "model/exception.h"
 #include "model/numfmt.h"

@@ -1,6 +1,6 @@
 #include "app/vekoracore.h"
-#include "app/window/mainwindow.h"
-#include "app/window/widgetui.h"
+#include "app/widgets/mainwindow.h"
+#include "dialogs/widgets/widgetui.h"
 #include "imaging/imagefiles.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "app/options.h"
+#include "plot/options.h"
 
-#include "app/inifile.h"
-#include "app/settings.h"
+#include "fileio/inifile.h"
+#include "fileio/settings.h"
 
 namespace vek {
 

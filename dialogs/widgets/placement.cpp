@@ -1,7 +1,7 @@
-#include "app/window/placement.h"
+#include "dialogs/widgets/placement.h"
 
-#include "app/inifile.h"
-#include "app/settings.h"
+#include "fileio/inifile.h"
+#include "fileio/settings.h"
 
 #include <QGuiApplication>
 #include <QScreen>

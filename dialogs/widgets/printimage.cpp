@@ -1,4 +1,4 @@
-#include "app/window/printimage.h"
+#include "dialogs/widgets/printimage.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,12 +1,12 @@
-#include "app/window/mainwindow.h"
+#include "app/widgets/mainwindow.h"
 
-#include "app/inifile.h"
-#include "app/window/printimage.h"
-#include "app/window/widgetui.h"
-#include "dialogs/helpwindow.h"
-#include "imaging/dialogs/deltadialog.h"
+#include "dialogs/widgets/helpwindow.h"
+#include "dialogs/widgets/printimage.h"
+#include "dialogs/widgets/widgetui.h"
+#include "fileio/inifile.h"
+#include "imaging/widgets/deltadialog.h"
 #include "model/numfmt.h"
-#include "report/reportwindow.h"
+#include "report/widgets/reportwindow.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,4 +1,4 @@
-#include "imaging/dialogs/deltadialog.h"
+#include "imaging/widgets/deltadialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -51,24 +51,6 @@ void TDeltaF::accept()
         }
     }
     QDialog::accept();
-}
-
-TGetImageFileNameF::TGetImageFileNameF(QWidget* parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("GetImageFileNameF"));
-    setWindowTitle(QStringLiteral("Image file name"));
-    auto* label = new QLabel(QStringLiteral("Base name & type for estimated images:"), this);
-    label->setToolTip(QStringLiteral("Enter base name and image type extension (default = .JPG)"));
-    FEdit = new QLineEdit(this);
-    FEdit->setObjectName(QStringLiteral("FileNameEdit"));
-    FEdit->setToolTip(label->toolTip());
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* column = new QVBoxLayout(this);
-    column->addWidget(label);
-    column->addWidget(FEdit);
-    column->addWidget(buttons);
 }
 
 } // namespace vek

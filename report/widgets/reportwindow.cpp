@@ -1,10 +1,10 @@
-#include "report/reportwindow.h"
+#include "report/widgets/reportwindow.h"
 
-#include "app/inifile.h"
-#include "app/settings.h"
-#include "app/window/placement.h"
-#include "app/window/widgetui.h"
-#include "dialogs/helpwindow.h"
+#include "dialogs/widgets/helpwindow.h"
+#include "dialogs/widgets/placement.h"
+#include "dialogs/widgets/widgetui.h"
+#include "fileio/inifile.h"
+#include "fileio/settings.h"
 #include "report/reportdocument.h"
 
 #include <QAction>
