@@ -725,10 +725,12 @@ private:
             fmt.setVerticalAlignment(QTextCharFormat::AlignSubScript);
         else if (c.vertical == 2)
             fmt.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-        if (c.fg > 0 && c.fg <= FColors.size() && FColors[c.fg - 1].isValid())
-            fmt.setForeground(FColors[c.fg - 1]);
-        if (c.bg > 0 && c.bg <= FColors.size() && FColors[c.bg - 1].isValid())
-            fmt.setBackground(FColors[c.bg - 1]);
+        // \cfN and \highlightN count the colour table's entries from 0, the
+        // automatic colour, which leaves the text as it is.
+        if (c.fg > 0 && c.fg < FColors.size() && FColors[c.fg].isValid())
+            fmt.setForeground(FColors[c.fg]);
+        if (c.bg > 0 && c.bg < FColors.size() && FColors[c.bg].isValid())
+            fmt.setBackground(FColors[c.bg]);
         if (!st().href.isEmpty()) {
             fmt.setAnchor(true);
             fmt.setAnchorHref(st().href);

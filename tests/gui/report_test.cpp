@@ -309,7 +309,11 @@ private slots:
         QTextBlockFormat centred;
         centred.setAlignment(Qt::AlignHCenter);
         c.insertBlock(centred);
-        c.insertText(QStringLiteral("centred"), ReportPlainFormat());
+        c.insertText(QStringLiteral("centred "), ReportPlainFormat());
+        QTextCharFormat coloured = ReportPlainFormat();
+        coloured.setForeground(QColor(200, 0, 0));
+        coloured.setBackground(QColor(0, 0, 255));
+        c.insertText(QStringLiteral("red on blue"), coloured);
 
         const QByteArray rtf = WriteRtf(*window->document());
         // Plain 7-bit text, as the format asks; headings in 14 points, bold.
@@ -324,6 +328,10 @@ private slots:
         QCOMPARE(back.blockCount(), window->document()->blockCount());
         QCOMPARE(AllRuns(back), AllRuns(*window->document()));
         QCOMPARE(back.lastBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        // colours by their number in the colour table, after its automatic entry
+        const QTextCharFormat lastRun = (--back.lastBlock().end()).fragment().charFormat();
+        QCOMPARE(lastRun.foreground().color(), QColor(200, 0, 0));
+        QCOMPARE(lastRun.background().color(), QColor(0, 0, 255));
         // Reading what was read gives the same file again.
         QCOMPARE(WriteRtf(back), rtf);
     }
