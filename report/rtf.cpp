@@ -566,6 +566,11 @@ private:
             return;
         }
         if (s.dest == Dest::FieldInst) {
+            // a hyperlink's address may hold any character
+            if (w == "u" && param) {
+                FFieldInst += unicodeChar(*param);
+                FSkipChars = s.uc;
+            }
             return;
         }
 
@@ -636,8 +641,7 @@ private:
             s.uc = std::max(0, param.value_or(1));
         } else if (w == "u") {
             if (param) {
-                const int v = *param < 0 ? *param + 65536 : *param;
-                text(QString(QChar(static_cast<char16_t>(v))));
+                text(QString(unicodeChar(*param)));
                 FSkipChars = s.uc;
             }
         } else if (w == "par" || w == "sect" || w == "page" || w == "row") {
@@ -665,6 +669,9 @@ private:
         }
         // Every other control word changes nothing we keep.
     }
+
+    // The character of \uN: a signed 16-bit number.
+    static QChar unicodeChar(int n) { return QChar(static_cast<char16_t>(n < 0 ? n + 65536 : n)); }
 
     // A plain character or a \'hh byte.
     void character(unsigned char b, bool fromHex = false)

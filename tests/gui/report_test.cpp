@@ -304,7 +304,7 @@ private slots:
         c.insertText(QStringLiteral("underlined Arial "), f);
         QTextCharFormat link = ReportPlainFormat();
         link.setAnchor(true);
-        link.setAnchorHref(QStringLiteral("https://example.org/a?b=1"));
+        link.setAnchorHref(QStringLiteral("https://example.org/µm?b=1"));
         c.insertText(QStringLiteral("a link"), link);
         QTextBlockFormat centred;
         centred.setAlignment(Qt::AlignHCenter);
