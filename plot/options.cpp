@@ -2,6 +2,7 @@
 
 #include "fileio/inifile.h"
 #include "fileio/settings.h"
+#include "plot/optionranges.h"
 
 namespace vek {
 
@@ -25,6 +26,7 @@ TOptions::TOptions(const TIniFile& ini, std::string section) : name(std::move(se
     BackgroundColor = IniReadInteger(ini, name, "BackgroundColor", 16777215);
     PointColor = IniReadInteger(ini, name, "PointColor", 0);
     CurveColor = IniReadInteger(ini, name, "CurveColor", 255);
+    ClampPlotKeys(*this);
 }
 
 void TOptions::savePlotKeys(TIniFile& ini) const
@@ -69,6 +71,7 @@ TOptionsConsen::TOptionsConsen(const TIniFile& ini, std::string section, const A
     : TOptions(ini, std::move(section)), ArrowWidth(arrows.width), ArrowColor(arrows.color), ArrowStyle(arrows.style),
       MaxArrowProp(arrows.maxProp)
 {
+    ClampArrowKeys(*this);
 }
 
 void TOptionsConsen::Save(TIniFile& ini) const

@@ -41,14 +41,11 @@ public:
     TPenStyle CurveStyle = TPenStyle::Dot;
     int xMargin = 10;
     int yMargin = 10;
-    int ActualWidth = 0;
-    int ActualHeight = 0;
     TColor BackgroundColor = 16777215;
     TColor PointColor = 0;
     TColor CurveColor = 255;
-    double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-    double FactX = 0, FactY = 0;
-    double range_x = 0, range_y = 0;
+    // The geometry of a paint (data window, scales, canvas size) is not part
+    // of the set: each paint computes a TPlotScale (plot/render.h).
 
 protected:
     void savePlotKeys(TIniFile& ini) const;
