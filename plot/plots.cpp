@@ -5,6 +5,7 @@
 #include "model/specimen.h"
 
 #include <QPainter>
+#include <QPen>
 
 #include <algorithm>
 #include <cmath>
@@ -74,25 +75,31 @@ void DrawConsensusPlot(
     const bool specimens = plot.AlignedData && (plot.Points || plot.Vectors);
     const bool dots = plot.Points && r > 0;
     const bool arrows = plot.Vectors && options.ArrowWidth > 0;
+    // The dots come from stamps, so the arrow pen stays set through the
+    // thousands of specimens of a landmark.
+    const TDotStamp refDot(options, options.PointFill);
+    const TDotStamp specimenDot(options, !options.PointFill);
+    const QPen arrowPen = ArrowPen(options.ArrowWidth, options.ArrowStyle, options.ArrowColor);
     const unsigned n = std::min(ref.nLM(), static_cast<unsigned>(plot.SelectedLM.size() - 1));
     for (unsigned i = 1; i <= n; ++i) {
         if (!plot.SelectedLM.test(i))
             continue;
         const QPoint p = DataToCanvas(scale, ref.getXY3(i, 1), ref.getXY3(i, 2));
-        DrawLandmarkDot(painter, options, p, options.PointFill);
+        refDot.draw(painter, p);
         if (options.LabelPoints)
             DrawLandmarkLabel(painter, options, QPoint(p.x() + r + 2, p.y() - 2 * r + 4), static_cast<int>(i));
         if (!specimens)
             continue;
+        painter.setPen(arrowPen);
+        painter.setBrush(Qt::NoBrush);
         for (const auto& specimen : *plot.AlignedData) {
             if (i > specimen->nLM())
                 continue;
             const QPoint q = DataToCanvas(scale, specimen->getXY3(i, 1), specimen->getXY3(i, 2));
             if (dots)
-                DrawLandmarkDot(painter, options, q, !options.PointFill);
+                specimenDot.draw(painter, q);
             if (arrows)
-                DrawArrow(painter, options.ArrowWidth, options.ArrowStyle, options.ArrowColor, options.MaxArrowProp,
-                    p.x(), p.y(), q.x(), q.y());
+                DrawArrowLines(painter, options.MaxArrowProp, p.x(), p.y(), q.x(), q.y());
         }
     }
 }

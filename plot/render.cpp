@@ -130,6 +130,22 @@ void DrawLandmarkDot(QPainter& painter, const TOptions& options, QPoint p, bool 
     painter.drawEllipse(QRect(p.x() - r, p.y() - r, 2 * r, 2 * r));
 }
 
+TDotStamp::TDotStamp(const TOptions& options, bool filled) : FRadius(options.radius)
+{
+    if (FRadius <= 0)
+        return;
+    FImage = QImage(2 * FRadius + 1, 2 * FRadius + 1, QImage::Format_ARGB32_Premultiplied);
+    FImage.fill(Qt::transparent);
+    QPainter painter(&FImage);
+    DrawLandmarkDot(painter, options, QPoint(FRadius, FRadius), filled);
+}
+
+void TDotStamp::draw(QPainter& painter, QPoint p) const
+{
+    if (!FImage.isNull())
+        painter.drawImage(QPoint(p.x() - FRadius, p.y() - FRadius), FImage);
+}
+
 void DrawLandmarkLabel(QPainter& painter, const TOptions& options, QPoint topLeft, int number)
 {
     QFont font(QStringLiteral("Arial"));
@@ -180,11 +196,18 @@ void DrawConfiguration(QPainter& painter, const TOptions& options, const TSpecim
         DrawCurves(painter, options, config, map);
 }
 
+QPen ArrowPen(int width, TPenStyle style, TColor color) { return linePen(color, width, style); }
+
 void DrawArrow(
     QPainter& painter, int width, TPenStyle style, TColor color, double maxHead, int X1, int Y1, int X2, int Y2)
 {
-    painter.setPen(linePen(color, width, style));
+    painter.setPen(ArrowPen(width, style, color));
     painter.setBrush(Qt::NoBrush);
+    DrawArrowLines(painter, maxHead, X1, Y1, X2, Y2);
+}
+
+void DrawArrowLines(QPainter& painter, double maxHead, int X1, int Y1, int X2, int Y2)
+{
     painter.drawLine(X1, Y1, X2, Y2);
 
     const double length = std::hypot(static_cast<double>(X2 - X1), static_cast<double>(Y2 - Y1));

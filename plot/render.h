@@ -3,6 +3,7 @@
 #include "plot/options.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPoint>
 #include <QSize>
 
@@ -10,6 +11,8 @@
 #include <functional>
 
 class QPainter;
+class QPen;
+class QPen;
 
 namespace vek {
 
@@ -73,6 +76,19 @@ TLandmarkSet AllLandmarks();
 // with PointColor when `filled`; nothing when the radius is 0.
 void DrawLandmarkDot(QPainter& painter, const TOptions& options, QPoint p, bool filled);
 
+// The same dot, drawn from an image of it made once: for the many dots of
+// one paint (the consensus plot of a large study), pixel for pixel what
+// DrawLandmarkDot draws, and it leaves the painter's pen alone.
+class TDotStamp {
+public:
+    TDotStamp(const TOptions& options, bool filled);
+    void draw(QPainter& painter, QPoint p) const;
+
+private:
+    QImage FImage;
+    int FRadius;
+};
+
 // The landmark's number in "Arial" (or what the system substitutes),
 // LabelSize points, black, without background, its top-left corner at
 // topLeft.
@@ -93,5 +109,9 @@ void DrawConfiguration(QPainter& painter, const TOptions& options, const TSpecim
 // that is 3 pixels or less; its barbs point back at pi/7 either side.
 void DrawArrow(
     QPainter& painter, int width, TPenStyle style, TColor color, double maxHead, int X1, int Y1, int X2, int Y2);
+// The pen DrawArrow sets, and the arrow drawn with the painter's pen as it
+// is (for many arrows in a row).
+QPen ArrowPen(int width, TPenStyle style, TColor color);
+void DrawArrowLines(QPainter& painter, double maxHead, int X1, int Y1, int X2, int Y2);
 
 } // namespace vek

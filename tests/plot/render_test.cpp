@@ -138,6 +138,18 @@ TEST(Dots, RingFilledOrNone)
         EXPECT_EQ(Ink(image, Qt::white), QRect(QPoint(6, 6), QPoint(14, 14)));
         EXPECT_EQ(Is(image, 10, 10, Qt::black), filled);
     }
+    // The stamp the consensus plot draws its many dots with is the same dot.
+    for (int r = 1; r <= 12; ++r)
+        for (bool filled : {false, true}) {
+            o.radius = r;
+            QImage drawn = Blank(40, 40), stamped = Blank(40, 40);
+            QPainter a(&drawn), b(&stamped);
+            DrawLandmarkDot(a, o, QPoint(17, 19), filled);
+            TDotStamp(o, filled).draw(b, QPoint(17, 19));
+            a.end();
+            b.end();
+            EXPECT_EQ(drawn, stamped) << r << filled;
+        }
     o.radius = 0;
     QImage image = Blank(21, 21);
     QPainter painter(&image);
