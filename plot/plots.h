@@ -50,7 +50,8 @@ QSize SpecimenFrameSize(const TSpecimen& specimen);
 // The specimen plot: a copy of the specimen's photograph with its landmarks,
 // labels (at (X + R, Y - 2R)) and curves in the image's pixel grid. A null
 // photograph gives the specimen's frame (SpecimenFrameSize) filled with
-// BackgroundColor.
+// BackgroundColor; that frame raises EvekException when coordinates would
+// make it larger than the image pipeline's limit.
 QImage PaintSpecimenPlot(const TSpecimen& specimen, const QImage& photo, const TOptions& options);
 
 // The canvas of the estimated-configuration plot, computed when the window
