@@ -1,5 +1,6 @@
 #include "app/vekoracore.h"
 #include "app/widgets/mainwindow.h"
+#include "dialogs/widgets/themes.h"
 #include "dialogs/widgets/widgetui.h"
 #include "imaging/imagefiles.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QStyleFactory>
 
 int main(int argc, char** argv)
 {
@@ -15,9 +15,7 @@ int main(int argc, char** argv)
     // Only the name: a display name would be appended to every window title.
     QApplication::setApplicationName(QStringLiteral("Vekora"));
     vek::SetImageLimits();
-    // The program's own look unless the settings name another style.
-    if (QStyleFactory::keys().contains(QStringLiteral("Fusion")))
-        QApplication::setStyle(QStringLiteral("Fusion"));
+    vek::ApplyStyle(QLatin1String(vek::kDefaultStyle)); // until the settings name another
 
     const QStringList args = QApplication::arguments();
     const bool useExeDir = args.size() > 1 && args.at(1).toUpper() == QStringLiteral("-E");
@@ -31,9 +29,6 @@ int main(int argc, char** argv)
     vek::TStartup startup;
     startup.settingsFile = folder + "/Vekora.ini";
     window.FormCreate(startup);
-    if (!window.core().ws.StyleName.empty()
-        && QStyleFactory::keys().contains(QString::fromStdString(window.core().ws.StyleName), Qt::CaseInsensitive))
-        QApplication::setStyle(QString::fromStdString(window.core().ws.StyleName));
     window.show();
     // Centred on the screen, as a small dialog-like window.
     if (const QScreen* screen = window.screen())

@@ -2,6 +2,8 @@
 
 #include "dialogs/widgets/helpwindow.h"
 #include "dialogs/widgets/printimage.h"
+#include "dialogs/widgets/stylesdialog.h"
+#include "dialogs/widgets/themes.h"
 #include "dialogs/widgets/widgetui.h"
 #include "fileio/inifile.h"
 #include "imaging/widgets/deltadialog.h"
@@ -50,6 +52,7 @@ void TVekoraF::FormCreate(const TStartup& startup)
     FReport->Setup(kProgName, kProgVersion, kCopyYear, 1);
     FReport->Initialize();
     FCore.ws.ReportProc = [report = FReport](const std::string& line) { report->add(line); };
+    ApplyStoredStyle(FCore.ws.StyleName);
     updateActions();
 }
 
@@ -215,7 +218,7 @@ void TVekoraF::buildPages()
     FGauge->setObjectName(QStringLiteral("Gauge"));
     FGauge->setRange(0, 100);
     FGauge->setTextVisible(false);
-    FGauge->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: #1fa81f; }"));
+    FollowGaugeColour(*FGauge);
     FGauge->setVisible(false);
     bottom->addWidget(FGauge, 1);
     auto* close = new QPushButton(QStringLiteral("Close"), central);
@@ -327,7 +330,11 @@ void TVekoraF::buildMenu()
     FImageAdjustments = options->addAction(QStringLiteral("Image adjustments ..."));
     connect(FImageAdjustments, &QAction::triggered, this, &TVekoraF::ImageAdjustmentsMenuClick);
     QAction* style = options->addAction(QStringLiteral("Windows style ..."));
-    style->setEnabled(false);
+    connect(style, &QAction::triggered, this, [this] {
+        TAvailableStylesF(this).exec();
+        if (const std::string error = StoreActiveStyle(FCore.ws.SettingsFile.get(), FCore.ws.StyleName); !error.empty())
+            FCore.ui().ErrorMessage(error);
+    });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* contents = help->addAction(QStringLiteral("Contents"));
