@@ -1,5 +1,6 @@
 #include "app/widgets/mainwindow.h"
 
+#include "dialogs/widgets/about.h"
 #include "dialogs/widgets/helpwindow.h"
 #include "dialogs/widgets/printimage.h"
 #include "dialogs/widgets/stylesdialog.h"
@@ -350,7 +351,7 @@ void TVekoraF::buildMenu()
         [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://vekora.example.org/"))); });
     help->addSeparator();
     QAction* about = help->addAction(QStringLiteral("About..."));
-    about->setEnabled(false);
+    connect(about, &QAction::triggered, this, [this] { ShowAboutBox(this, FCore.ws.SettingsFile.get()); });
     // Menu items show their hints as tool tips: the window has no status bar.
     for (QMenu* m : menuBar()->findChildren<QMenu*>())
         m->setToolTipsVisible(true);

@@ -1,5 +1,6 @@
 #include "report/widgets/reportwindow.h"
 
+#include "dialogs/widgets/about.h"
 #include "dialogs/widgets/helpwindow.h"
 #include "dialogs/widgets/placement.h"
 #include "dialogs/widgets/widgetui.h"
@@ -331,7 +332,7 @@ void TvekLstF::buildMenus()
     connect(help->addAction(QStringLiteral("Contents")), &QAction::triggered, this, &TvekLstF::Contents1Click);
     help->addSeparator();
     FAboutAction = help->addAction(QStringLiteral("&About..."));
-    FAboutAction->setEnabled(false);
+    FAbout = [this] { ShowSharedAboutBox(FSettings, this); };
     connect(FAboutAction, &QAction::triggered, this, [this] {
         if (FAbout)
             FAbout();

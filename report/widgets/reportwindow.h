@@ -78,7 +78,8 @@ public:
     void setSettings(TIniFile* settings) { FSettings = settings; }
     // Replaces the system's handler for links and the exported PDF.
     void setOpenUrl(TOpenUrl open) { FOpenUrl = std::move(open); }
-    // "About...": shows the about box; the entry stays disabled until set.
+    // "About...": in place of the about box that the windows share; with no
+    // handler the entry is disabled.
     void setAboutHandler(std::function<void()> about);
 
 public slots:

@@ -652,7 +652,7 @@ private slots:
             QVERIFY2(MenuAction(window.get(), QStringLiteral("Edit"), QString::fromLatin1(item)), item);
         QVERIFY(MenuAction(window.get(), QStringLiteral("Help"), QStringLiteral("Contents")));
         QAction* about = MenuAction(window.get(), QStringLiteral("Help"), QStringLiteral("&About..."));
-        QVERIFY(!about->isEnabled());
+        QVERIFY(about->isEnabled()); // the shared about box
         int shown = 0;
         window->setAboutHandler([&shown] { ++shown; });
         QVERIFY(about->isEnabled());

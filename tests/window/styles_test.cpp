@@ -1,5 +1,6 @@
 #include "app/userinterface.h"
 #include "app/widgets/mainwindow.h"
+#include "dialogs/widgets/about.h"
 #include "dialogs/widgets/stylesdialog.h"
 #include "dialogs/widgets/themes.h"
 #include "fileio/inifile.h"
@@ -212,6 +213,96 @@ private slots:
             // the rest of the gauge follows the style
             QCOMPARE(s.w->gauge()->palette().color(QPalette::Base).rgb(), t.colours.base);
         }
+    }
+
+    // The settings file held other "Prog" values before the start: the box
+    // shows the running program's, written at start-up.
+    void aboutBoxShowsTheRunningProgram()
+    {
+        Started s("[Prog]\nProgName=Old\nProgVersion=1.0\nCopyYear=1999\nBits=16 bits\n");
+        QAction* item = s.menuItem(QStringLiteral("About..."));
+        QVERIFY(item->isEnabled());
+        item->trigger();
+        auto* box = s.w->findChild<TAboutF*>();
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QVERIFY(!box->isModal());
+        QCOMPARE(box->windowTitle(), QStringLiteral("About"));
+        QCOMPARE(box->label("ProductName")->text(), QStringLiteral("Vekora"));
+        QVERIFY(box->label("ProductName")->font().bold());
+        QVERIFY(box->label("ProductName")->font().pointSizeF() > 1.5 * box->font().pointSizeF());
+        QCOMPARE(box->label("Version")->text(), QStringLiteral("Version: 2.06"));
+        QCOMPARE(box->label("WordSize")->text(), QStringLiteral("64 bits"));
+        QCOMPARE(box->label("Copyright")->text(), QStringLiteral("Copyright \u00a9 2021"));
+        QCOMPARE(box->MyVersion(), QStringLiteral("2.06"));
+        QCOMPARE(box->copyyear(), QStringLiteral("2021"));
+        QCOMPARE(box->bits(), QStringLiteral("64 bits"));
+        QVERIFY(!box->label("Author")->text().isEmpty());
+        QVERIFY(!box->label("Institution")->text().isEmpty());
+        QCOMPARE(box->label("ProgramIcon")->size(), QSize(150, 150));
+        QVERIFY(!box->label("ProgramIcon")->pixmap().isNull());
+        QCOMPARE(box->minimumSize(), box->maximumSize()); // fixed size
+        box->findChild<QPushButton*>(QStringLiteral("OKButton"))->click();
+        QVERIFY(!box->isVisible());
+        item->trigger(); // the same box again
+        QCOMPARE(s.w->findChildren<TAboutF*>().size(), 1);
+        QVERIFY(box->isVisible());
+
+        // The box reads the settings file, not the program's constants.
+        TIniFile ini;
+        ini.WriteString("Prog", "ProgVersion", "3.1");
+        ini.WriteString("Prog", "Bits", "32 bits");
+        const TAboutF other(&ini);
+        QCOMPARE(other.label("Version")->text(), QStringLiteral("Version: 3.1"));
+        QCOMPARE(other.bits(), QStringLiteral("32 bits"));
+    }
+
+    // A window closes the shared box only when it showed it and no other
+    // window that showed it is still open.
+    void theSharedAboutBoxGoesWithItsLastOwner()
+    {
+        Started s;
+        QWidget a, b;
+        const TIniFile* ini = s.w->core().ws.SettingsFile.get();
+        TAboutF* box = ShowSharedAboutBox(ini, &a);
+        QCOMPARE(box->label("Version")->text(), QStringLiteral("Version: 2.06"));
+        QCOMPARE(ShowSharedAboutBox(ini, &b), box);
+        CloseSharedAboutBox(&a);
+        QVERIFY(box->isVisible()); // b still shows it
+        CloseSharedAboutBox(&b);
+        QVERIFY(!box->isVisible());
+
+        ShowSharedAboutBox(ini, &a);
+        CloseSharedAboutBox(&b); // b never showed it
+        QVERIFY(box->isVisible());
+        CloseSharedAboutBox(&a);
+        QVERIFY(!box->isVisible());
+
+        ShowSharedAboutBox(ini, &a);
+        box->findChild<QPushButton*>(QStringLiteral("OKButton"))->click(); // ends a's showing
+        QVERIFY(!box->isVisible());
+        ShowSharedAboutBox(ini, &b);
+        CloseSharedAboutBox(&a);
+        QVERIFY(box->isVisible());
+        {
+            QWidget gone;
+            ShowSharedAboutBox(ini, &gone);
+        }
+        CloseSharedAboutBox(&b); // the other owner is gone
+        QVERIFY(!box->isVisible());
+
+        // The report window shows the shared box; the main window its own.
+        QAction* reportAbout = nullptr;
+        for (QAction* action : s.w->reportWindow()->findChildren<QAction*>())
+            if (action->text() == QStringLiteral("&About..."))
+                reportAbout = action;
+        QVERIFY(reportAbout && reportAbout->isEnabled());
+        reportAbout->trigger();
+        QVERIFY(box->isVisible());
+        s.menuItem(QStringLiteral("About..."))->trigger();
+        auto* own = s.w->findChild<TAboutF*>();
+        QVERIFY(own && own != box && own->isVisible());
+        delete SharedAboutBox();
     }
 };
 
