@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QToolTip>
 
 #include <algorithm>
 #include <memory>
@@ -175,7 +176,10 @@ bool ApplyStyle(const QString& name)
         QApplication::setStyle(style); // the application owns it
     }
     GActiveStyle = theme ? QLatin1String(theme->name) : key;
-    QApplication::setPalette(theme ? ThemePalette(theme->colours) : QApplication::style()->standardPalette());
+    const QPalette palette = theme ? ThemePalette(theme->colours) : QApplication::style()->standardPalette();
+    QApplication::setPalette(palette);
+    // Tool tips keep the palette they first had unless told.
+    QToolTip::setPalette(palette);
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 #include <cmath>
@@ -212,6 +213,7 @@ private slots:
             QCOMPARE(s.w->gauge()->palette().color(QPalette::Highlight).rgb(), t.colours.gauge);
             // the rest of the gauge follows the style
             QCOMPARE(s.w->gauge()->palette().color(QPalette::Base).rgb(), t.colours.base);
+            QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase).rgb(), t.colours.toolTipBase);
         }
     }
 
