@@ -4,10 +4,11 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build test test-asan check-format demo bench clean
+.PHONY: all setup build test test-asan check-format demo bench fuzz clean
 
 all: build
 
@@ -48,5 +49,22 @@ bench: setup
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vekora-cli
 	bash bench/cli_consensus.sh $(BENCH_BUILD)/cli/vekora-cli
 
+# libFuzzer on every file reader (clang; tests/fuzz/run-fuzzers.sh), each for
+# FUZZ_SECONDS: no input may allocate more than FUZZ_MALLOC_MB at once nor run
+# longer than FUZZ_TIMEOUT seconds; FUZZ_RSS_MB bounds the whole process.
+# FUZZ_TARGETS picks some, FUZZ_JOBS runs several at once.
+FUZZ_SECONDS ?= 60
+FUZZ_MALLOC_MB ?= 64
+FUZZ_RSS_MB ?= 256
+FUZZ_TIMEOUT ?= 1
+FUZZ_JOBS ?= 1
+FUZZ_TARGETS ?= vek qmx roundtrip rtf settings
+fuzz:
+	@bash scripts/setup --fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEKORA_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_MALLOC_MB=$(FUZZ_MALLOC_MB) FUZZ_RSS_MB=$(FUZZ_RSS_MB) \
+		FUZZ_TIMEOUT=$(FUZZ_TIMEOUT) FUZZ_JOBS=$(FUZZ_JOBS) bash tests/fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -16,3 +16,14 @@ if(VEKORA_SANITIZE)
     add_compile_options(${_san})
     add_link_options(${_san})
 endif()
+
+# libFuzzer (clang): every object carries the fuzzer's coverage counters and
+# the sanitizers; the fuzz targets add the fuzzer's main when they link.
+if(VEKORA_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "VEKORA_FUZZ needs clang (CXX=clang++)")
+    endif()
+    set(_fuzz -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_compile_options(${_fuzz})
+    add_link_options(-fsanitize=address,undefined)
+endif()
