@@ -3,11 +3,11 @@
 // written as it writes it: each write reads back, and every other entry
 // keeps its value.
 
-#include "app/inifile.h"
-#include "app/options.h"
-#include "app/settings.h"
+#include "fileio/inifile.h"
+#include "fileio/settings.h"
 #include "fuzzsupport.h"
 #include "model/numfmt.h"
+#include "plot/options.h"
 
 #include <unistd.h>
 
