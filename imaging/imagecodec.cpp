@@ -107,7 +107,7 @@ bool isHeif(std::string_view head)
 
 bool isPcx(std::string_view head)
 {
-    if (head.size() < 128)
+    if (head.size() < 4)
         return false;
     const auto b = [&](size_t i) { return static_cast<unsigned char>(head[i]); };
     return b(0) == 0x0A && (b(1) == 0 || (b(1) >= 2 && b(1) <= 5)) && b(2) <= 1
@@ -165,7 +165,7 @@ TFormat SniffFormat(std::string_view head, const std::string& extension)
 
 QImage DecodeAny(std::string_view data, const std::string& extension, const TLimits& limits)
 {
-    switch (SniffFormat(data.substr(0, 64), extension)) {
+    switch (SniffFormat(data.substr(0, 4096), extension)) {
     case TFormat::Jpeg:
         return DecodeJpeg(data, limits);
     case TFormat::Png:

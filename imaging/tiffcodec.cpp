@@ -185,7 +185,15 @@ QImage decodeRgba(TIFF* tif, TTiffIo& io, int w, int h)
         failTiff(io, emsg);
     std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> end(&img, TIFFRGBAImageEnd);
     img.req_orientation = img.orientation;
-    QImage image = NewImage24(w, h);
+    // With alpha, libtiff premultiplies; Qt's conversion then takes it off
+    // again, as it did when Qt read these files.
+    QImage premultiplied;
+    if (img.alpha) {
+        premultiplied = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+        if (premultiplied.isNull())
+            Fail("not enough memory for " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
+    }
+    QImage image = img.alpha ? QImage() : NewImage24(w, h);
     const int band = std::max(1, std::min(h, static_cast<int>((4 << 20) / (4 * std::int64_t {w}))));
     std::vector<std::uint32_t> raster(size_t(w) * size_t(band));
     for (int y0 = 0; y0 < h; y0 += band) {
@@ -196,14 +204,26 @@ QImage decodeRgba(TIFF* tif, TTiffIo& io, int w, int h)
             || !io.message.empty())
             failTiff(io, "the TIFF data are damaged");
         for (int r = 0; r < rows; ++r) {
-            uchar* out = image.scanLine(y0 + r);
             const std::uint32_t* in = raster.data() + size_t(r) * size_t(w);
+            if (img.alpha) {
+                auto* argb = reinterpret_cast<QRgb*>(premultiplied.scanLine(y0 + r));
+                for (int x = 0; x < w; ++x)
+                    argb[x] = qRgba(static_cast<int>(TIFFGetR(in[x])), static_cast<int>(TIFFGetG(in[x])),
+                        static_cast<int>(TIFFGetB(in[x])), static_cast<int>(TIFFGetA(in[x])));
+                continue;
+            }
+            uchar* out = image.scanLine(y0 + r);
             for (int x = 0; x < w; ++x) {
                 out[3 * x] = static_cast<uchar>(TIFFGetR(in[x]));
                 out[3 * x + 1] = static_cast<uchar>(TIFFGetG(in[x]));
                 out[3 * x + 2] = static_cast<uchar>(TIFFGetB(in[x]));
             }
         }
+    }
+    if (img.alpha) {
+        image = premultiplied.convertToFormat(QImage::Format_RGB888);
+        if (image.isNull())
+            Fail("not enough memory for " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
     }
     return image;
 }
@@ -239,24 +259,16 @@ QImage DecodeTiff(std::string_view data, const TLimits& limits)
         CheckDataHolds(w, h, static_cast<std::int64_t>(data.size()), perByte);
     io.decoding = true;
 
-    const bool direct = !TIFFIsTiled(t) && planar == PLANARCONFIG_CONTIG
-        && ((photometric == PHOTOMETRIC_RGB && bits == 8 && spp >= 3)
-            || ((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE
-                    || photometric == PHOTOMETRIC_PALETTE)
-                && spp == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8)));
-    if (!direct)
-        return decodeRgba(t, io, w, h);
-
-    // Samples with an alpha channel: Qt's conversion, as for PNG.
+    // 16-bit samples with an alpha channel: the colours as stored, as Qt
+    // read them (8-bit ones go through libtiff's premultiplication below,
+    // as with Qt).
     std::uint16_t extraCount = 0;
     std::uint16_t* extra = nullptr;
     TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-    const bool alpha = photometric == PHOTOMETRIC_RGB && spp == 4 && extraCount == 1
-        && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
-    if (alpha) {
-        QImage rgba(
-            w, h, extra[0] == EXTRASAMPLE_ASSOCALPHA ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888);
-        if (rgba.isNull())
+    if (!TIFFIsTiled(t) && planar == PLANARCONFIG_CONTIG && photometric == PHOTOMETRIC_RGB && spp == 4 && bits == 16
+        && extraCount == 1) {
+        QImage rgba(w, h, QImage::Format_RGBA64);
+        if (rgba.isNull() || TIFFScanlineSize(t) > rgba.bytesPerLine())
             Fail("not enough memory for " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
         for (int y = 0; y < h; ++y)
             if (TIFFReadScanline(t, rgba.scanLine(y), static_cast<std::uint32_t>(y), 0) < 0 || !io.message.empty())
@@ -266,6 +278,14 @@ QImage DecodeTiff(std::string_view data, const TLimits& limits)
             Fail("not enough memory for " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
         return image;
     }
+
+    const bool direct = !TIFFIsTiled(t) && planar == PLANARCONFIG_CONTIG
+        && ((photometric == PHOTOMETRIC_RGB && bits == 8 && (spp == 3 || (spp > 3 && extraCount == 0)))
+            || ((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE
+                    || photometric == PHOTOMETRIC_PALETTE)
+                && spp == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8)));
+    if (!direct)
+        return decodeRgba(t, io, w, h);
 
     // The colours of the sample values.
     std::vector<uchar> map; // 3 bytes per value
