@@ -1,5 +1,5 @@
 // Camera raw files through LibRaw: demosaiced at full size to 8-bit sRGB
-// with the camera's white balance. The pixels stay on the sensor's grid as
+// with the camera's white balance, without automatic brightening. The pixels stay on the sensor's grid as
 // stored (the orientation flag is not applied), as for every other format
 // whose orientation tag the program leaves alone: landmarks are digitised on
 // the stored pixels, and the size measured at load is the size unwarped.
@@ -43,6 +43,10 @@ std::unique_ptr<LibRaw> decoder(TRawErrors& errors)
     p.output_bps = 8;
     p.output_color = 1; // sRGB
     p.user_flip = 0; // the sensor's grid
+    // The sensor's white level is white for every photograph: brightening
+    // each by its own histogram would weigh the specimens of an average
+    // differently.
+    p.no_auto_bright = 1;
     p.max_raw_memory_mb = 2048;
     return raw;
 }
