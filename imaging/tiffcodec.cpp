@@ -124,13 +124,14 @@ struct TTiffClose {
 };
 using TTiffPtr = std::unique_ptr<TIFF, TTiffClose>;
 
-TTiffPtr open(TTiffIo& io, const char* mode)
+TTiffPtr open(TTiffIo& io, const char* mode, std::int64_t maxPixels)
 {
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> opts(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
     TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), tiffError, &io);
     TIFFOpenOptionsSetWarningHandlerExtR(opts.get(), tiffWarning, &io);
-    // No one buffer of libtiff's may grow beyond what an image may take.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts.get(), tmsize_t {512} << 20);
+    // No one buffer of libtiff's may grow beyond what an image may take (two
+    // 32-bit pixels a pixel: a strip of 16-bit RGBA samples).
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts.get(), static_cast<tmsize_t>(maxPixels * 8));
     TTiffPtr tif(TIFFClientOpenExt(
         "TIFF", mode, &io, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap, opts.get()));
     if (!tif)
@@ -234,7 +235,7 @@ QSize MeasureTiff(const TImageFile& file, const TLimits& limits)
 {
     TTiffIo io;
     io.file = &file;
-    TTiffPtr tif = open(io, "rm");
+    TTiffPtr tif = open(io, "rm", limits.maxPixels);
     return headerSize(tif.get(), limits);
 }
 
@@ -242,7 +243,7 @@ QImage DecodeTiff(std::string_view data, const TLimits& limits)
 {
     TTiffIo io;
     io.data = data;
-    TTiffPtr tif = open(io, "rm");
+    TTiffPtr tif = open(io, "rm", limits.maxPixels);
     TIFF* t = tif.get();
     const QSize size = headerSize(t, limits);
     const int w = size.width(), h = size.height();
@@ -366,7 +367,7 @@ std::string EncodeTiff(const QImage& source)
     TTiffIo io;
     io.out = &out;
     io.decoding = true;
-    TTiffPtr tif = open(io, "w");
+    TTiffPtr tif = open(io, "w", std::int64_t {1} << 40);
     TIFF* t = tif.get();
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width()));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(image.height()));
@@ -396,7 +397,7 @@ std::string EncodeFax(const QImage& source, bool fine)
     TTiffIo io;
     io.out = &out;
     io.decoding = true;
-    TTiffPtr tif = open(io, "w");
+    TTiffPtr tif = open(io, "w", std::int64_t {1} << 40);
     TIFF* t = tif.get();
     const int w = mono.width();
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(w));
