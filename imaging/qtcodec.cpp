@@ -17,6 +17,39 @@ QByteArray view(std::string_view data)
     return QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size()));
 }
 
+// For the formats whose data Qt reads as they come (BMP, the PNM family,
+// WBMP): how many pixels a byte of the file can hold at most, so that a file
+// too short for its header's size is refused before Qt allocates the image.
+// 0 where the format packs more (or is not one of these).
+double pixelsPerByte(std::string_view data)
+{
+    const auto u8 = [&](size_t i) { return i < data.size() ? static_cast<unsigned char>(data[i]) : 0u; };
+    if (data.substr(0, 2) == "BM" && data.size() >= 34) {
+        const unsigned bits = u8(28) | u8(29) << 8;
+        const unsigned compression = u8(30) | u8(31) << 8 | u8(32) << 16 | u8(33) << 24;
+        if (bits == 0 || bits > 32)
+            return 0;
+        if (compression == 0 || compression == 3) // plain rows
+            return 8.0 / bits;
+        if (compression == 1 || compression == 2) // a run of at most 255 pixels in two bytes
+            return 255.0 / 2;
+        return 0;
+    }
+    if (data.size() >= 2 && data[0] == 'P' && data[1] >= '1' && data[1] <= '6') {
+        switch (data[1]) {
+        case '4':
+            return 8;
+        case '5':
+            return 1; // 8-bit samples at the fewest
+        case '6':
+            return 1.0 / 3;
+        default:
+            return 1; // a digit for each sample
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 QSize MeasureQt(std::string_view data, const TLimits& limits)
@@ -43,8 +76,12 @@ QImage DecodeQt(std::string_view data, const TLimits& limits)
     if (!reader.canRead())
         Fail(reader.errorString().toStdString());
     const QSize size = reader.size();
-    if (size.isValid())
+    if (size.isValid()) {
         CheckPixels(size.width(), size.height(), limits);
+        const double perByte = reader.format() == "wbmp" ? 8 : pixelsPerByte(data);
+        if (perByte > 0)
+            CheckDataHolds(size.width(), size.height(), static_cast<std::int64_t>(data.size()), perByte);
+    }
     QImage image;
     if (!reader.read(&image))
         Fail(reader.errorString().toStdString());

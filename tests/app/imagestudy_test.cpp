@@ -2,6 +2,7 @@
 // HEIF files loads, unwarps and averages like the same study in PNG.
 
 #include "apptestutil.h"
+#include "common/testheif.h"
 #include "common/testimages.h"
 #include "imaging/imagefiles.h"
 #include "imaging/pictures.h"
@@ -67,15 +68,17 @@ TEST(ImageStudy, PhotographsInEveryReadFormatAverageLikePng)
         const QImage photo = LoadImage24(std::string(VEKORA_EXAMPLES) + "/" + name + ".jpg");
         const std::string fmt = formats[(k - 1) % 6];
         kind.push_back(fmt);
+        // One name that is not UTF-8, as the file system has it.
+        const std::string stored = k == 3 ? "fish\xE9" : name;
         SaveImage(photo, f.path("png/" + name + ".png"));
         if (fmt == "dng")
             f.write("mixed/" + name + ".dng", vektest::Dng(vektest::Mosaic(photo), photo.width(), photo.height(), 1));
         else if (fmt == "heic")
             f.write("mixed/" + name + ".heic", vektest::Heif(photo));
         else
-            SaveImage(photo, f.path("mixed/" + name + "." + fmt));
+            SaveImage(photo, f.path("mixed/" + stored + "." + fmt));
         png = std::regex_replace(png, std::regex(name + "\\.jpg"), name + ".png");
-        mixed = std::regex_replace(mixed, std::regex(name + "\\.jpg"), name + "." + fmt);
+        mixed = std::regex_replace(mixed, std::regex(name + "\\.jpg"), stored + "." + fmt);
     }
     const TRun byPng = Consensus(f, f.write("png/study.vek", png));
     const TRun byMixed = Consensus(f, f.write("mixed/study.vek", mixed));
@@ -98,4 +101,5 @@ TEST(ImageStudy, PhotographsInEveryReadFormatAverageLikePng)
     }
     ASSERT_EQ(byMixed.average.size(), byPng.average.size());
     EXPECT_LT(vektest::MeanDifference(byMixed.average, byPng.average), 4.0);
+    std::filesystem::remove(f.path("mixed/fish\xE9.pcx")); // QTemporaryDir names files in UTF-8
 }

@@ -3,6 +3,7 @@
 
 #include "imagingtestutil.h"
 
+#include "common/testheif.h"
 #include "common/testimages.h"
 #include "imaging/imagefiles.h"
 
@@ -284,6 +285,19 @@ TEST_F(ImageFormats, DamagedFilesAreRefusedWithTheDecodersReason)
     bomb[sof + 5] = bomb[sof + 7] = static_cast<char>(11000 >> 8);
     bomb[sof + 6] = bomb[sof + 8] = static_cast<char>(11000 & 0xFF);
     bomb += "\xFF\xD9";
+    // A BMP header of 11000 x 11000 pixels of 24 bits over a few bytes.
+    std::string bmp = "BM" + std::string(52, '\0');
+    const auto put32 = [&](size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + size_t(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 11000);
+    put32(22, 11000);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    bmp += std::string(100, '\x7F');
     const std::string png = saved(photo, "ok.png");
     std::string badCrc = png;
     badCrc[40] = static_cast<char>(badCrc[40] ^ 1);
@@ -300,6 +314,9 @@ TEST_F(ImageFormats, DamagedFilesAreRefusedWithTheDecodersReason)
         {"cut.jpg", jpeg.substr(0, jpeg.size() * 6 / 10), "Premature end of JPEG file"},
         {"flipped.jpg", flipped, "Corrupt JPEG data"},
         {"bomb.jpg", bomb, "the file is too short for its 11000 x 11000 pixels (truncated or corrupt)"},
+        {"bomb.bmp", bmp, "the file is too short for its 11000 x 11000 pixels"},
+        {"bomb.ppm", "P6\n11000 11000\n255\n" + std::string(100, '\x7F'),
+            "the file is too short for its 11000 x 11000"},
         {"cut.png", png.substr(0, png.size() / 2), "the PNG data are damaged"},
         {"crc.png", badCrc, "the PNG data are damaged"},
         {"cut.tif", tiff.substr(0, tiff.size() / 2), "TIFF"},
