@@ -94,11 +94,17 @@ namespace {
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// n bytes from pos, fewer (or none) where the head ends.
+std::string_view part(std::string_view s, size_t pos, size_t n)
+{
+    return pos <= s.size() ? s.substr(pos, n) : std::string_view();
+}
+
 bool isHeif(std::string_view head)
 {
-    if (head.size() < 12 || head.substr(4, 4) != "ftyp")
+    if (part(head, 4, 4) != "ftyp")
         return false;
-    const std::string_view brand = head.substr(8, 4);
+    const std::string_view brand = part(head, 8, 4);
     for (std::string_view b : {"heic", "heix", "hevc", "hevx", "heim", "heis", "hevm", "hevs", "mif1", "msf1", "avif"})
         if (brand == b)
             return true;
@@ -128,7 +134,7 @@ TFormat SniffFormat(std::string_view head, const std::string& extension)
 {
     const bool rawName
         = oneOf(extension, {"dng", "cr2", "crw", "dcr", "mrw", "nef", "nrw", "arw", "orf", "rw2", "raf", "pef", "srw"});
-    if (startsWith(head, "\xFF\xD8\xFF"))
+    if (startsWith(head, "\xFF\xD8"))
         return TFormat::Jpeg;
     if (startsWith(head, "\x89PNG\r\n\x1A\n"))
         return TFormat::Png;
@@ -142,15 +148,14 @@ TFormat SniffFormat(std::string_view head, const std::string& extension)
         return TFormat::Heif;
     // Camera raw files with a signature of their own: Canon CR2 and CRW,
     // Minolta MRW, Olympus ORF, Panasonic RW2, Fujifilm RAF.
-    if ((startsWith(head, std::string_view("II*\0", 4)) && head.substr(8, 2) == "CR")
-        || (head.size() >= 14 && head.substr(6, 8) == "HEAPCCDR") || startsWith(head, std::string_view("\0MRM", 4))
-        || startsWith(head, "IIRO") || startsWith(head, "IIRS") || startsWith(head, std::string_view("IIU\0", 4))
-        || startsWith(head, "FUJIFILMCCD-RAW"))
+    if ((startsWith(head, std::string_view("II*\0", 4)) && part(head, 8, 2) == "CR") || part(head, 6, 8) == "HEAPCCDR"
+        || startsWith(head, std::string_view("\0MRM", 4)) || startsWith(head, "IIRO") || startsWith(head, "IIRS")
+        || startsWith(head, std::string_view("IIU\0", 4)) || startsWith(head, "FUJIFILMCCD-RAW"))
         return TFormat::Raw;
     if (startsWith(head, std::string_view("II*\0", 4)) || startsWith(head, std::string_view("MM\0*", 4))
         || startsWith(head, std::string_view("II+\0", 4)) || startsWith(head, std::string_view("MM\0+", 4)))
         return rawName ? TFormat::Raw : TFormat::Tiff;
-    if (startsWith(head, "BM") || (startsWith(head, "RIFF") && head.substr(8, 4) == "WEBP")
+    if (startsWith(head, "BM") || (startsWith(head, "RIFF") && part(head, 8, 4) == "WEBP")
         || (head.size() > 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6'
             && std::strchr(" \t\r\n#", head[2]) != nullptr))
         return TFormat::Qt;

@@ -8,6 +8,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <algorithm>
+#include <iterator>
+
 namespace vek::codec {
 
 namespace {
@@ -50,6 +53,19 @@ double pixelsPerByte(std::string_view data)
     return 0;
 }
 
+// Qt reads only the formats the program leaves to it; the others have
+// their own decoders (a file Qt would take as a JPEG did not look like one
+// to ours), and Qt's further plugins (icons, vector images) are no
+// photographs and print their complaints.
+void checkReader(QImageReader& reader)
+{
+    if (!reader.canRead())
+        Fail(reader.errorString().toStdString());
+    static const QByteArray ours[] = {"bmp", "ppm", "pgm", "pbm", "wbmp", "webp"};
+    if (std::find(std::begin(ours), std::end(ours), reader.format()) == std::end(ours))
+        Fail("Unsupported image format");
+}
+
 } // namespace
 
 QSize MeasureQt(std::string_view data, const TLimits& limits)
@@ -58,8 +74,7 @@ QSize MeasureQt(std::string_view data, const TLimits& limits)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    if (!reader.canRead())
-        Fail(reader.errorString().toStdString());
+    checkReader(reader);
     const QSize size = reader.size();
     if (size.isValid())
         CheckPixels(size.width(), size.height(), limits);
@@ -73,8 +88,7 @@ QImage DecodeQt(std::string_view data, const TLimits& limits)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
-    if (!reader.canRead())
-        Fail(reader.errorString().toStdString());
+    checkReader(reader);
     const QSize size = reader.size();
     if (size.isValid()) {
         CheckPixels(size.width(), size.height(), limits);
