@@ -58,7 +58,7 @@ FUZZ_MALLOC_MB ?= 64
 FUZZ_RSS_MB ?= 256
 FUZZ_TIMEOUT ?= 1
 FUZZ_JOBS ?= 1
-FUZZ_TARGETS ?= vek qmx roundtrip rtf settings exif
+FUZZ_TARGETS ?= vek qmx roundtrip rtf settings exif image
 fuzz:
 	@bash scripts/setup --fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEKORA_FUZZ=ON

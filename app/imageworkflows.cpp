@@ -61,25 +61,6 @@ private:
     std::function<void()> FAtEnd;
 };
 
-// The save-image dialog's filter: every format first, then one entry each.
-const std::vector<std::pair<std::string, std::string>>& ImageFilters()
-{
-    static const std::vector<std::pair<std::string, std::string>> filters = {
-        {"All graphics",
-            "*.tif;*.tiff;*.gif;*.jpg;*.jpeg;*.jpe;*.bmp;*.dib;*.png;*.tga;*.ppm;*.pgm;*.pbm;*.webp;*.wbmp"},
-        {"TIFF Bitmap (TIF;TIFF)", "*.tif;*.tiff"},
-        {"GIF files (GIF)", "*.gif"},
-        {"JPEG Bitmap (JPG;JPEG;JPE)", "*.jpg;*.jpeg;*.jpe"},
-        {"Windows Bitmap (BMP;DIB)", "*.bmp;*.dib"},
-        {"Portable Network Graphics (PNG)", "*.png"},
-        {"Targa Bitmap (TGA)", "*.tga"},
-        {"Portable Pixmap, GrayMap, BitMap (PPM;PGM;PBM)", "*.ppm;*.pgm;*.pbm"},
-        {"WebP (WEBP)", "*.webp"},
-        {"Wireless Bitmap (WBMP)", "*.wbmp"},
-    };
-    return filters;
-}
-
 } // namespace
 
 TUnwarpControl TVekoraCore::imageControl(std::function<void(int rowsDone, int rowsTotal)> progress)
@@ -347,7 +328,7 @@ void TVekoraCore::SaveAllUnwarpedClick()
             return;
         TFileDialogRequest request;
         request.title = "Save image base name";
-        request.filters = ImageFilters();
+        request.filters = WritableImageFilters();
         request.initialDir = ws.LastDir;
         request.mustExist = false;
         const auto chosen = FUi.SaveFileDialog(request);
@@ -436,7 +417,7 @@ bool TVekoraCore::SaveImageDialog(const QImage& image, std::string& fileName)
     runAction([&] {
         TFileDialogRequest request;
         request.title = "Save image file";
-        request.filters = ImageFilters();
+        request.filters = WritableImageFilters();
         request.initialDir = ws.LastDir;
         request.mustExist = false;
         const auto chosen = FUi.SaveFileDialog(request);

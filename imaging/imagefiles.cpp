@@ -1,23 +1,31 @@
 #include "imaging/imagefiles.h"
 
+#include "fileio/atomicfile.h"
+#include "imaging/imagecodec.h"
 #include "model/exception.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
-#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 
 namespace vek {
 
 namespace {
 
-QString qpath(const std::string& path) { return QString::fromStdString(path); }
+using codec::TCodecError;
+using codec::TFormat;
+using codec::TImageFile;
+using codec::TLimits;
+
+constexpr TLimits Limits {MaxImagePixels};
+
+// A camera raw file or an uncompressed TIFF may be large; no photograph of
+// the size limit needs more bytes than this.
+constexpr std::int64_t MaxFileBytes = std::int64_t {2} << 30;
 
 [[noreturn]] void cannotRead(const std::string& path, const std::string& reason)
 {
@@ -36,78 +44,127 @@ std::string lowerExtension(const std::string& fileName)
     return ext;
 }
 
-// Refuses a size beyond the limit before anything is allocated for it.
-void checkSize(const std::string& path, QSize size)
+using TEncoder = std::function<std::string(const QImage&)>;
+
+// One type of the program's image file filter.
+struct TImageType {
+    const char* label;
+    std::vector<std::string> extensions;
+    bool read;
+    // Per extension: how it is written (none for a type only read), and the
+    // Qt plugin it needs, if any.
+    std::function<TEncoder(const std::string& extension)> encoder;
+    const char* qtPlugin;
+};
+
+TEncoder qtEncoder(const char* format)
 {
-    if (size.isValid() && std::int64_t {size.width()} * size.height() > MaxImagePixels)
-        cannotRead(path,
-            "its size of " + std::to_string(size.width()) + " x " + std::to_string(size.height())
-                + " pixels is beyond the limit of " + std::to_string(MaxImagePixels / 1000000) + " megapixels");
+    return [format](const QImage& image) { return codec::EncodeQt(image, format); };
 }
 
-// Whether a JPEG stream reaches its end-of-image marker: walks the marker
-// segments and skips the entropy-coded data after each start of scan (where
-// 0xFF is followed by 0x00 or a restart marker). Qt's decoder supplies a
-// missing end itself and returns a partly grey image, so a cut-off file would
-// otherwise pass as whole; bytes after the end marker do not matter.
-bool jpegComplete(const QByteArray& bytes)
+// The types in the order of the filter; WMF and EMF hold no raster image,
+// camera raw files are only read.
+const std::vector<TImageType>& imageTypes()
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const size_t n = static_cast<size_t>(bytes.size());
-    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
-        return false;
-    size_t i = 2;
-    while (i + 1 < n) {
-        if (p[i] != 0xFF)
-            return false;
-        const unsigned char marker = p[i + 1];
-        if (marker == 0xFF) { // fill byte
-            ++i;
+    static const std::vector<TImageType> types = {
+        {"TIFF Bitmap (TIF;TIFF;FAX;G3N;G3F)", {"tif", "tiff", "fax", "g3n", "g3f"}, true,
+            [](const std::string& ext) -> TEncoder {
+                if (ext == "tif" || ext == "tiff")
+                    return codec::EncodeTiff;
+                const bool fine = ext == "g3f";
+                return [fine](const QImage& image) { return codec::EncodeFax(image, fine); };
+            },
+            nullptr},
+        {"GIF files (GIF)", {"gif"}, true, [](const std::string&) -> TEncoder { return codec::EncodeGif; }, nullptr},
+        {"JPEG Bitmap (JPG;JPEG;JPE)", {"jpg", "jpeg", "jpe"}, true,
+            [](const std::string&) -> TEncoder {
+                // The program's JPEG quality.
+                return [](const QImage& image) { return codec::EncodeJpeg(image, 80); };
+            },
+            nullptr},
+        {"PaintBrush (PCX)", {"pcx"}, true, [](const std::string&) -> TEncoder { return codec::EncodePcx; }, nullptr},
+        {"Windows Bitmap (BMP;DIB;RLE)", {"bmp", "dib", "rle"}, true,
+            [](const std::string&) { return qtEncoder("bmp"); }, "bmp"},
+        {"Portable Network Graphics (PNG)", {"png"}, true,
+            [](const std::string&) -> TEncoder { return codec::EncodePng; }, nullptr},
+        {"Targa Bitmap (TGA;TARGA;VDA;ICB;VST;PIX)", {"tga", "targa", "vda", "icb", "vst", "pix"}, true,
+            [](const std::string&) -> TEncoder { return codec::EncodeTga; }, nullptr},
+        {"Portable Pixmap, GrayMap, BitMap (PXM;PPM;PGM;PBM)", {"pxm", "ppm", "pgm", "pbm"}, true,
+            [](const std::string& ext) {
+                return qtEncoder(ext == "pgm" ? "pgm" : ext == "pbm" ? "pbm" : "ppm");
+            },
+            "ppm"},
+        {"Wireless Bitmap (WBMP)", {"wbmp"}, true, [](const std::string&) { return qtEncoder("wbmp"); }, "wbmp"},
+        {"JPEG2000 (JP2)", {"jp2"}, true,
+            [](const std::string&) -> TEncoder {
+                return [](const QImage& image) { return codec::EncodeJpeg2000(image, false); };
+            },
+            nullptr},
+        {"JPEG2000 Code Stream (J2K;JPC;J2C)", {"j2k", "jpc", "j2c"}, true,
+            [](const std::string&) -> TEncoder {
+                return [](const QImage& image) { return codec::EncodeJpeg2000(image, true); };
+            },
+            nullptr},
+        {"Raw camera formats (DNG;CR2;CRW;DCR;MRW;NEF)", {"dng", "cr2", "crw", "dcr", "mrw", "nef"}, true, nullptr,
+            nullptr},
+        // Beyond the filter: what phones and web archives give today.
+        {"HEIF (HEIC;HEIF;HIF;AVIF)", {"heic", "heif", "hif", "avif"}, true, nullptr, nullptr},
+        {"WebP (WEBP)", {"webp"}, true, [](const std::string&) { return qtEncoder("webp"); }, "webp"},
+    };
+    return types;
+}
+
+bool qtWrites(const char* plugin)
+{
+    static const QList<QByteArray> formats = QImageWriter::supportedImageFormats();
+    return !plugin || formats.contains(QByteArray(plugin));
+}
+
+bool qtReads(const char* plugin)
+{
+    static const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    return !plugin || formats.contains(QByteArray(plugin));
+}
+
+std::vector<TImageFilter> filters(bool writable)
+{
+    std::vector<TImageFilter> list;
+    std::string all;
+    for (const TImageType& t : imageTypes()) {
+        if (writable ? !(t.encoder && qtWrites(t.qtPlugin)) : !(t.read && qtReads(t.qtPlugin)))
             continue;
-        }
-        if (marker == 0xD9)
-            return true;
-        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-            i += 2;
-            continue;
-        }
-        if (i + 3 >= n)
-            return false;
-        const size_t length = size_t {p[i + 2]} << 8 | p[i + 3];
-        if (length < 2 || i + 2 + length > n)
-            return false;
-        i += 2 + length;
-        if (marker != 0xDA)
-            continue;
-        for (;;) {
-            const void* ff = i < n ? std::memchr(p + i, 0xFF, n - i) : nullptr;
-            if (!ff || static_cast<const unsigned char*>(ff) + 1 >= p + n)
-                return false;
-            i = static_cast<size_t>(static_cast<const unsigned char*>(ff) - p);
-            const unsigned char next = p[i + 1];
-            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7))
-                i += 2;
-            else if (next == 0xFF)
-                i += 1;
-            else
-                break;
-        }
+        std::string patterns;
+        for (const std::string& e : t.extensions)
+            patterns += (patterns.empty() ? "*." : ";*.") + e;
+        all += (all.empty() ? "" : ";") + patterns;
+        list.emplace_back(t.label, patterns);
     }
-    return false;
+    list.insert(list.begin(), TImageFilter("All graphics", all));
+    return list;
 }
 
-QImage decode(QImageReader& reader, const std::string& path)
+// The encoder of an extension, or none when the type is not written.
+TEncoder encoderFor(const std::string& ext)
 {
-    checkSize(path, reader.size());
-    QImage image;
-    if (!reader.read(&image))
-        cannotRead(path, reader.errorString().toStdString());
-    QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    if (rgb.isNull() && !image.isNull())
-        cannotRead(path,
-            "not enough memory for " + std::to_string(image.width()) + " x " + std::to_string(image.height())
-                + " pixels");
-    return rgb;
+    if (ext.empty())
+        return {};
+    for (const TImageType& t : imageTypes())
+        if (t.encoder && qtWrites(t.qtPlugin)
+            && std::find(t.extensions.begin(), t.extensions.end(), ext) != t.extensions.end())
+            return t.encoder(ext);
+    return {};
+}
+
+template <typename F> auto reading(const std::string& path, F&& f)
+{
+    SetImageLimits();
+    try {
+        return f();
+    } catch (const TCodecError& e) {
+        cannotRead(path, e.what());
+    } catch (const std::bad_alloc&) {
+        cannotRead(path, "not enough memory");
+    }
 }
 
 } // namespace
@@ -129,76 +186,96 @@ std::string ResolveImageName(const std::string& name, const std::string& dataDir
 
 QSize MeasureImage(const std::string& path)
 {
-    SetImageLimits();
-    QImageReader reader(qpath(path));
-    if (!reader.canRead())
-        cannotRead(path, reader.errorString().toStdString());
-    QSize size = reader.size();
-    if (!size.isValid()) // a format that does not tell its size without decoding
-        return LoadImage24(path).size();
-    checkSize(path, size);
-    return size;
+    return reading(path, [&] {
+        const TImageFile file {std::filesystem::path(path)};
+        const std::string head = file.head(4096);
+        switch (codec::SniffFormat(head, lowerExtension(path))) {
+        case TFormat::Jpeg:
+            return codec::MeasureJpeg(file, Limits);
+        case TFormat::Png:
+            return codec::MeasurePng(head, Limits);
+        case TFormat::Tiff:
+            return codec::MeasureTiff(file, Limits);
+        case TFormat::Gif:
+            return codec::MeasureGif(head, Limits);
+        case TFormat::Pcx:
+            return codec::MeasurePcx(head, Limits);
+        case TFormat::Tga:
+            return codec::MeasureTga(head, Limits);
+        case TFormat::Jp2:
+            return codec::MeasureJpeg2000(file, false, Limits);
+        case TFormat::J2k:
+            return codec::MeasureJpeg2000(file, true, Limits);
+        case TFormat::Raw:
+            return codec::MeasureRaw(file, Limits);
+        case TFormat::Heif:
+            return codec::MeasureHeif(file, Limits);
+        case TFormat::Qt:
+        case TFormat::Unknown:
+            break;
+        }
+        const QSize size = codec::MeasureQt(file.head(1 << 20), Limits);
+        if (size.isValid())
+            return size;
+        // a format that does not tell its size without decoding
+        return codec::DecodeQt(file.readAll(MaxFileBytes), Limits).size();
+    });
 }
 
 QImage LoadImage24(const std::string& path)
 {
-    SetImageLimits();
-    QImageReader reader(qpath(path));
-    reader.setAutoTransform(false);
-    if (!reader.canRead())
-        cannotRead(path, reader.errorString().toStdString());
-    if (reader.format() != "jpeg")
-        return decode(reader, path);
-
-    checkSize(path, reader.size());
-    QFile file(qpath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        cannotRead(path, file.errorString().toStdString());
-    // A compressed file is far smaller than the pixels it holds.
-    if (file.size() > std::int64_t {ImageAllocationLimitMB} * 1024 * 1024)
-        cannotRead(path, "the file is too large");
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        cannotRead(path, file.errorString().toStdString());
-    if (!jpegComplete(bytes))
-        cannotRead(path, "the JPEG data are truncated");
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader memoryReader(&buffer, "jpeg");
-    memoryReader.setAutoTransform(false);
-    return decode(memoryReader, path);
+    return reading(path, [&] {
+        const TImageFile file {std::filesystem::path(path)};
+        return codec::DecodeAny(file.readAll(MaxFileBytes), lowerExtension(path), Limits);
+    });
 }
 
 bool IsSupportedImageType(const std::string& fileName)
 {
-    const std::string ext = lowerExtension(fileName);
-    if (ext.empty())
-        return false;
-    static const QList<QByteArray> formats = QImageWriter::supportedImageFormats();
-    return formats.contains(QByteArray::fromStdString(ext));
+    return static_cast<bool>(encoderFor(lowerExtension(fileName)));
 }
 
 void SaveImage(const QImage& image, const std::string& path)
 {
     const std::string ext = lowerExtension(path);
-    if (!IsSupportedImageType(path))
+    const TEncoder encode = encoderFor(ext);
+    if (!encode)
         throw EvekException("Cannot write " + path + ": unsupported image type (" + ext + ")");
-    QSaveFile file(qpath(path));
-    if (!file.open(QIODevice::WriteOnly))
-        throw EvekException("Cannot write " + path + ": " + file.errorString().toStdString());
-    QImageWriter writer(&file, QByteArray::fromStdString(ext));
-    if (ext == "jpg" || ext == "jpeg")
-        writer.setQuality(80);
-    if (!writer.write(image)) {
-        // the file's own reason (a full disk, say) tells more than the
-        // writer's; what is still buffered shows it
-        file.flush();
-        const QString why = file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-        file.cancelWriting();
-        throw EvekException("Cannot write " + path + ": " + why.toStdString());
+    if (image.isNull())
+        throw EvekException("Cannot write " + path + ": Image is empty");
+    std::string bytes;
+    try {
+        bytes = encode(image);
+    } catch (const TCodecError& e) {
+        throw EvekException("Cannot write " + path + ": " + e.what());
+    } catch (const std::bad_alloc&) {
+        throw EvekException("Cannot write " + path + ": not enough memory");
     }
-    if (!file.commit())
-        throw EvekException("Cannot write " + path + ": " + file.errorString().toStdString());
+    SaveFileAtomic(std::filesystem::path(path), bytes);
+}
+
+const std::vector<TImageFilter>& WritableImageFilters()
+{
+    static const std::vector<TImageFilter> list = filters(true);
+    return list;
+}
+
+const std::vector<TImageFilter>& ReadableImageFilters()
+{
+    static const std::vector<TImageFilter> list = filters(false);
+    return list;
+}
+
+const std::vector<std::string>& WritableImageTypes()
+{
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> types;
+        for (const TImageType& t : imageTypes())
+            if (t.encoder && qtWrites(t.qtPlugin))
+                types.insert(types.end(), t.extensions.begin(), t.extensions.end());
+        return types;
+    }();
+    return list;
 }
 
 } // namespace vek

@@ -101,7 +101,7 @@ rc=$(run info "$tmp/zero.qmx")
 check "a matrix without rows is a message" '[ "$rc" = 1 ] && grep -q "the matrix has no rows" "$tmp/err"'
 head -c 20000 "$examples/fish04.jpg" >"$tmp/fish04.jpg"
 rc=$(run -q consensus "$tmp/noimage3.vek" -o "$tmp/trunc")
-check "a truncated photograph stops the run with its name and nothing else on stderr" '[ "$rc" = 1 ] && grep -q "fish04.jpg" "$tmp/err" && ! grep -qi "qt\.\|corrupt\|premature" "$tmp/err"'
+check "a truncated photograph stops the run with its name, the decoder's reason and nothing else on stderr" '[ "$rc" = 1 ] && [ "$(wc -l <"$tmp/err")" = 1 ] && grep -q "^Cannot read image .*fish04.jpg: Premature end of JPEG file$" "$tmp/err"'
 rm "$tmp/fish05.jpg"
 rc=$(run -q consensus "$tmp/noimage3.vek" -o "$tmp/miss")
 check "a missing photograph stops the load with its name" '[ "$rc" = 1 ] && grep -q "fish05.jpg" "$tmp/err"'

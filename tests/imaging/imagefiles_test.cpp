@@ -130,7 +130,7 @@ TEST_F(ImageFiles, JpegStreams)
                 << c.name;
         } else {
             EXPECT_EQ(ErrorText([&] { LoadImage24(path(c.name)); }),
-                "Cannot read image " + path(c.name) + ": the JPEG data are truncated")
+                "Cannot read image " + path(c.name) + ": Premature end of JPEG file")
                 << c.name;
         }
     }
@@ -152,7 +152,7 @@ TEST_F(ImageFiles, UnreadableFilesNameTheFileAndTheReason)
         {"missing.png", "File not found", "File not found"},
         {"text.jpg", "Unsupported image format", "Unsupported image format"},
         {"huge.png", huge, huge},
-        {"cut.png", "", "Unable to read image data"},
+        {"cut.png", "", "the PNG data are damaged (end of stream)"},
     };
     for (const Case& c : cases) {
         const std::string prefix = "Cannot read image " + path(c.name) + ": ";
