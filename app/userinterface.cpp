@@ -2,12 +2,7 @@
 
 namespace vek {
 
-void TScriptedUserInterface::ErrorMessage(const std::string& text)
-{
-    errors.push_back(text);
-    if (onError)
-        onError(text);
-}
+void TScriptedUserInterface::ErrorMessage(const std::string& text) { errors.push_back(text); }
 
 bool TScriptedUserInterface::WarningYesNo(const std::string& text)
 {

@@ -50,7 +50,8 @@ public:
 };
 
 // Answers from a script: the next file of a queue for each file dialog,
-// a fixed answer to every question; messages are kept and passed on.
+// a fixed answer to every question; the messages, questions and dialogs are
+// kept in order.
 class TScriptedUserInterface : public TUserInterface {
 public:
     void ErrorMessage(const std::string& text) override;
@@ -73,8 +74,6 @@ public:
     std::vector<std::string> errors; // every error shown
     std::vector<std::string> questions; // every question asked
     std::vector<TFileDialogRequest> dialogs;
-    // Called for each error as it is shown (the command-line front end prints it).
-    void (*onError)(const std::string&) = nullptr;
     // Every value the gauge was set to, in order.
     std::vector<int> progress;
     void SetProgress(int percent) override { progress.push_back(percent); }

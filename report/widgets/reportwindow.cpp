@@ -150,8 +150,6 @@ void TvekLstF::add(const std::string& s)
         FUi.ProcessMessages();
 }
 
-void TvekLstF::do_save(const std::string& /*FileName*/) { }
-
 QString TvekLstF::saveText(const QString& path) { return SaveReportText(*document(), path); }
 QString TvekLstF::saveRtf(const QString& path) { return SaveReportRtf(*document(), path); }
 QString TvekLstF::exportPdf(const QString& path) { return ExportReportPdf(*document(), path); }

@@ -61,7 +61,6 @@ public:
     void Initialize();
     // Writes one report line; "@H" + text is a heading.
     void add(const std::string& s);
-    void do_save(const std::string& FileName);
 
     int helpContext() const { return FHelpContext; }
     TReportEditor* Editor() const { return FEditor; }
