@@ -1,8 +1,11 @@
 #include "app/actionsupport.h"
 
+#include "app/actioncontext.h"
+#include "app/workspace.h"
 #include "fileio/inifile.h"
 #include "fileio/settings.h"
 #include "fileio/vekreader.h"
+#include "model/exception.h"
 #include "model/specimen.h"
 
 #include <filesystem>
@@ -63,12 +66,42 @@ TFileDialogRequest LandmarkSaveRequest()
     return request;
 }
 
+std::string ZeroPadded(int i, int width)
+{
+    std::string s = std::to_string(i);
+    while (static_cast<int>(s.size()) < width)
+        s.insert(0, 1, '0');
+    return s;
+}
+
 TReadContext ReadContextFor(TUserInterface& ui)
 {
     TReadContext ctx;
     ctx.errorBox = [&ui](const std::string& text) { ui.ErrorMessage(text); };
     ctx.processMessages = [&ui] { ui.ProcessMessages(); };
     return ctx;
+}
+
+std::optional<TConfigsFile> OpenConfigsFile(TActionContext& ctx, const std::string& title, const std::string& what)
+{
+    TIniFile& ini = *ctx.ws.SettingsFile;
+    const auto chosen = ctx.ui.OpenFileDialog(LandmarkOpenRequest(title, ini, ctx.ws.LastDir));
+    if (!chosen)
+        return std::nullopt;
+    ini.WriteString("Files", "Directory", FolderOf(*chosen));
+    TConfigsFile file;
+    file.fileName = *chosen;
+    int nLM = 0;
+    TReadMeans means;
+    ReadDataFile(file.fileName, file.configs, nLM, file.count, means, ReadContextFor(ctx.ui));
+    if (!file.configs && !means.stopReason.empty())
+        throw EvekException(means.stopReason);
+    if (!file.configs || file.configs->empty())
+        throw EvekException("No target configuration in " + file.fileName);
+    if (nLM != ctx.ws.nLM)
+        throw EvekException("Number of landmarks in " + what + " (" + std::to_string(nLM) + ")\nnot same as in data ("
+            + std::to_string(ctx.ws.nLM) + ").");
+    return file;
 }
 
 } // namespace vek

@@ -1,10 +1,11 @@
 #pragma once
 
-// Pieces the main window's actions share (not for other layers).
+// Pieces the workflows of TVekoraCore share (not for other layers).
 
 #include "app/userinterface.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace vek {
 class TdataList;
 class TIniFile;
 class TSpecimen;
+struct TActionContext;
 struct TReadContext;
 
 // Places a configuration at centroid (cx, cy) with centroid size `size`.
@@ -31,8 +33,24 @@ TFileDialogRequest LandmarkOpenRequest(const std::string& title, const TIniFile&
 // The dialog that saves a landmark file.
 TFileDialogRequest LandmarkSaveRequest();
 
+// `i` in decimal, with zeros before it up to `width` digits.
+std::string ZeroPadded(int i, int width);
+
 // The reader's hooks bound to the user interface.
 TReadContext ReadContextFor(TUserInterface& ui);
+
+// A landmark file of configurations for the data loaded, as "Target config.
+// ..." and "Targets ..." read it.
+struct TConfigsFile {
+    std::string fileName;
+    std::unique_ptr<TdataList> configs; // never empty
+    int count = 0; // the configurations in the file
+};
+// Asks for the file with a dialog titled `title`, keeps its folder in the
+// settings, reads it and checks that it holds configurations of the data's
+// landmark count. Nothing when the dialog was cancelled; an error stops the
+// action, a count that differs with "Number of landmarks in " + `what` + ...
+std::optional<TConfigsFile> OpenConfigsFile(TActionContext& ctx, const std::string& title, const std::string& what);
 
 // Shows the busy cursor for as long as it lives.
 class TBusyCursor {

@@ -1,116 +1,32 @@
 #pragma once
 
+#include "app/actioncontext.h"
+#include "app/consensusworkflow.h"
+#include "app/dataworkflow.h"
+#include "app/estimationworkflow.h"
+#include "app/imageworkflow.h"
+#include "app/outcome.h"
+#include "app/version.h"
+#include "app/viewstate.h"
 #include "app/workspace.h"
 
-class QImage;
+#include <QObject>
 
-#include <array>
-#include <functional>
 #include <optional>
 #include <string>
 
+class QImage;
+
 namespace vek {
 
+class TIniFile;
 class TUserInterface;
-struct TComputeHooks;
-struct TUnwarpControl;
-
-// The main window's actions, in the order of their table.
-enum class TAction : int {
-    OpenData,
-    OpenTarget,
-    OpenEstimates,
-    GPA,
-    ProcrustesFitTarget,
-    UnwarpImages,
-    AverageImages,
-    EstimateImages,
-    PlotData,
-    PlotConsensus,
-    PlotTarget,
-    PlotEstimatedConfigs,
-    PlotUnwarpedImages,
-    PlotAverageImage,
-    PlotEstimatedImages,
-};
-inline constexpr int kActionCount = 15;
-extern const std::array<const char*, kActionCount> ActionCaptions;
-
-// Buttons whose state the program sets apart from their action's.
-enum class TControl : int {
-    EstimateImagesBtn,
-    UnwarpConsensusBtn,
-    AverageImagesConsensusBtn,
-    ProcrustesFitRefBtn,
-    UnwarpImagesRefBtn,
-    AverageImagesRefBtn,
-};
-inline constexpr int kControlCount = 6;
-TAction ControlAction(TControl c);
-
-enum class TLabel : int { Data_lab, data_lab_ref, target_lab, data_lab_estimates, estimates_lab };
-inline constexpr int kLabelCount = 5;
-
-// Menu entries whose state the program sets.
-enum class TMenu : int {
-    ImageAdjustments,
-    ActionsConsensus,
-    ActionsTarget,
-    ActionsTargets,
-    PlotConsensusMode,
-    PlotTargetMode,
-    PlotTargetsMode,
-};
-inline constexpr int kMenuCount = 7;
-
-// Plot windows an action closes.
-enum TWindowFlag : unsigned {
-    WinPlotData = 1u << 0,
-    WinPlotCon = 1u << 1,
-    WinPlotUnwarp = 1u << 2,
-    WinPlotAve = 1u << 3,
-    WinPlotEstImage = 1u << 4,
-};
-
-// What the main window shows: one place decides it, the window only copies
-// it onto its widgets.
-class TViewState {
-public:
-    TViewState();
-
-    bool actionEnabled(TAction a) const { return FAction[static_cast<std::size_t>(a)]; }
-    // Setting an action's state carries it to the controls linked to it, as
-    // a changed action does.
-    void setAction(TAction a, bool enabled);
-    bool controlEnabled(TControl c) const;
-    void setControl(TControl c, bool enabled);
-    const std::string& label(TLabel l) const { return FLabel[static_cast<std::size_t>(l)]; }
-    void setLabel(TLabel l, std::string text) { FLabel[static_cast<std::size_t>(l)] = std::move(text); }
-    bool menuEnabled(TMenu m) const { return FMenu[static_cast<std::size_t>(m)]; }
-    void setMenu(TMenu m, bool enabled) { FMenu[static_cast<std::size_t>(m)] = enabled; }
-    const std::string& hint(TAction a) const { return FHint[static_cast<std::size_t>(a)]; }
-    void setHint(TAction a, std::string text) { FHint[static_cast<std::size_t>(a)] = std::move(text); }
-
-    int modesMenu = 0; // the checked "Modes" item: 0 consensus, 1 target, 2 targets
-    std::string caption; // the main window's caption
-
-private:
-    std::array<bool, kActionCount> FAction {};
-    std::array<std::optional<bool>, kControlCount> FControl {};
-    std::array<std::string, kLabelCount> FLabel;
-    std::array<bool, kMenuCount> FMenu {};
-    std::array<std::string, kActionCount> FHint;
-};
 
 // Where the program keeps its settings and what it was started with.
 struct TStartup {
     // The settings file; empty keeps the settings in memory only.
     std::string settingsFile;
 };
-
-inline constexpr const char* kProgName = "Vekora";
-inline constexpr const char* kProgVersion = "2.06";
-inline constexpr const char* kCopyYear = "2021";
 
 // The settings folder: the program's own with "-E" as the first argument,
 // else the user's documents folder followed by "vek".
@@ -119,95 +35,116 @@ std::string SettingsFolder(bool useExeDir, const std::string& exeDir, const std:
 // Why a magnification cannot be used, or nothing when it can.
 std::optional<std::string> CheckSizeFactor(double size);
 
-// The main window without its widgets: the workspace, the state of the
-// window's controls and every action the user can start. The program's
-// window, the command-line front end and the tests all drive this one.
-class TVekoraCore {
+// The main window without its widgets, and the one way to change the
+// workspace: the program's window, the command-line front end and the tests
+// all drive it. Every action runs through `runAction`, one at a time, and
+// says what became of it. The data, consensus and target, image and
+// estimation workflows each own their part of the workspace and of the view
+// state; this class sequences them and owns the rest: start-up and the
+// settings, the modes, the decimal character, the image adjustments and
+// shutdown.
+class TVekoraCore : public QObject {
+    Q_OBJECT
+
 public:
     explicit TVekoraCore(TUserInterface& ui);
-    ~TVekoraCore();
+    ~TVekoraCore() override;
 
-    TWorkspace ws;
-    TViewState view;
-
-    // The window repaints from `view` and the workspace.
-    std::function<void()> onStateChanged;
-    // The window closes and forgets these plot windows.
-    std::function<void(unsigned windows)> onCloseWindows;
-
+    // What the windows read.
+    const TWorkspace& workspace() const { return FWs; }
+    const TViewState& view() const { return FView; }
     TUserInterface& ui() { return FUi; }
+    // The settings file, open from FormCreate to FormClose: the windows keep
+    // their placements there.
+    TIniFile* settings() const { return FWs.SettingsFile.get(); }
+
+    // The report's line sink: the report window, or the command line's
+    // output and report file.
+    void setReportProc(AddProc proc) { FWs.ReportProc = std::move(proc); }
+    const AddProc& reportProc() const { return FWs.ReportProc; }
+    // "Windows style ...": the name of the style chosen, which the settings
+    // file keeps too.
+    void setStyleName(std::string name) { FWs.StyleName = std::move(name); }
+    // Worker threads of the image steps: 0, the default, for all cores.
+    void setImageThreads(unsigned threads) { FCtx.imageThreads = threads; }
 
     // Start-up: settings file, "Prog" entries, decimal character, start values,
-    // the action states and the six option sets.
-    void FormCreate(const TStartup& startup);
+    // the action states and the six option sets. Failed when the settings
+    // could not be kept or an option set fell back to its defaults (the
+    // program goes on).
+    TOutcome FormCreate(const TStartup& startup);
 
     // "Data ...": asks for a data file and loads it.
-    void OpenButtonClick();
-    void do_ReadData(const std::string& fn);
-    bool LoadDataFile();
-    void ClearDataStorage();
+    TOutcome OpenButtonClick();
 
     // Consensus and target workflows.
-    void GPAActionExecute();
-    void OpenTargetActionExecute();
-    void ProcrustesFitTargetActionExecute();
-
+    TOutcome GPAActionExecute();
+    TOutcome OpenTargetActionExecute();
+    TOutcome ProcrustesFitTargetActionExecute();
     // Saving the consensus (or target) and the aligned specimens.
-    void SaveConsensusClick();
-    void SaveAlignedClick();
+    TOutcome SaveConsensusClick();
+    TOutcome SaveAlignedClick();
 
     // The image pipeline.
-    void UnwarpImagesActionExecute();
-    void AverageImagesActionExecute();
-    void OpenEstimatesActionExecute();
-    void EstimateImagesActionExecute();
+    TOutcome UnwarpImagesActionExecute();
+    TOutcome AverageImagesActionExecute();
+    TOutcome OpenEstimatesActionExecute();
+    TOutcome EstimateImagesActionExecute();
     // Saving images: every unwarped image numbered after a chosen name; the
     // estimated configurations with their images; one image through the
-    // save-image dialog (true when it was written).
-    void SaveAllUnwarpedClick();
-    void SaveEstimatesClick();
-    bool SaveImageDialog(const QImage& image, std::string& fileName);
+    // save-image dialog (`fileName` is the name chosen).
+    TOutcome SaveAllUnwarpedClick();
+    TOutcome SaveEstimatesClick();
+    TOutcome SaveImageDialog(const QImage& image, std::string& fileName);
     // The image adjustments as the "Image adjustments ..." dialog takes them,
     // field by field: a field that is not a number of its kind stops there
     // with the conversion error (the fields before it are taken).
     std::optional<std::string> SetImageAdjustments(const std::string& x, const std::string& y, const std::string& size);
 
-    // Worker threads of the image pipeline: 0 for all cores.
-    unsigned imageThreads = 0;
-
-    // Modes and menus.
-    void PageControlChange(int page);
-    void ModeChangeMenu(int item);
-    void DecimalMenuPeriodClick();
-    void DecimalMenuCommaClick();
+    // Modes and menus: a page picked, a "Modes" item, the decimal character.
+    TOutcome PageControlChange(TMode mode);
+    TOutcome ModeChangeMenu(TMode mode);
+    TOutcome DecimalMenuPeriodClick();
+    TOutcome DecimalMenuCommaClick();
 
     // Shutdown: the questions, then the option sets are saved; false keeps
-    // the program running.
+    // the program running. FormClose fails when the settings could not be
+    // kept.
     bool FormCloseQuery();
-    void FormClose();
+    TOutcome FormClose();
 
-    bool busy() const { return FBusy; }
+    bool busy() const { return FView.busy(); }
 
-    // Writes one report line.
-    void report(const std::string& line) const;
+signals:
+    // After every change of the workspace or the view state: the windows
+    // repaint from them.
+    void stateChanged();
+    // The open plot windows of these flags (TWindowFlag) are to be closed
+    // and forgotten.
+    void closeWindowsRequested(unsigned windows);
 
 private:
     // Runs an action: nothing else can start meanwhile; an error stops it
     // and reaches the user as a message.
-    bool runAction(const std::function<void()>& action);
+    TOutcome runAction(const std::function<TOutcome()>& action);
     void changed();
-    void createOptionSets();
-    void discardData();
-    TComputeHooks computeHooks();
-    // The steps of a landmark file's load for each specimen, in file order:
-    // refuse 3-D data, keep the original scale, measure the photograph.
-    void prepareSpecimens();
-    // How the image steps run: the worker threads and the message pump.
-    TUnwarpControl imageControl(std::function<void(int rowsDone, int rowsTotal)> progress);
-    void setRefBounds();
+    bool createOptionSets();
+    // Frees every data object of the workspace.
+    void ClearDataStorage();
+    void report(const std::string& line) const { FCtx.report(line); }
+
+    // Tests set up states that take long runs to reach through this class,
+    // which they define; nothing else changes the workspace from outside.
+    friend struct TCoreTestAccess;
 
     TUserInterface& FUi;
-    bool FBusy = false;
+    TWorkspace FWs;
+    TViewState FView;
+    TActionContext FCtx;
+    TDataWorkflow FData;
+    TConsensusWorkflow FConsensus;
+    TImageWorkflow FImages;
+    TEstimationWorkflow FEstimation;
 };
 
 } // namespace vek

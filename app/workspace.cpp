@@ -10,4 +10,9 @@ namespace vek {
 TWorkspace::TWorkspace() = default;
 TWorkspace::~TWorkspace() = default;
 
+TMode ModeOfIndex(int index)
+{
+    return static_cast<TMode>(index < 0 ? 0 : index >= kModeCount ? kModeCount - 1 : index);
+}
+
 } // namespace vek

@@ -21,15 +21,24 @@ class TSpecimen;
 // The bounding box of the reference configuration: XMin, YMax, XMax, YMin.
 using TRefBounds = TBounds;
 
+// The three modes, one page of the main window each.
+enum class TMode : int { Consensus, Target, Targets };
+inline constexpr int kModeCount = 3;
+// The mode of a page or "Modes" item number; numbers out of range stop at
+// the first or last mode.
+TMode ModeOfIndex(int index);
+
 // The state the main window, the compute actions and the plot windows
-// share. Owned objects are freed when replaced or cleared.
+// share. Owned objects are freed when replaced or cleared. The windows read
+// it through TVekoraCore::workspace(); only the core and its workflows
+// change it.
 struct TWorkspace {
     TWorkspace();
     ~TWorkspace();
     TWorkspace(const TWorkspace&) = delete;
     TWorkspace& operator=(const TWorkspace&) = delete;
 
-    int Mode = 0; // 0 Consensus, 1 Target, 2 Targets: the page shown
+    TMode Mode = TMode::Consensus; // the page shown
 
     std::unique_ptr<TdataList> Data;
     int nLM = 0;
@@ -83,7 +92,6 @@ struct TWorkspace {
     std::unique_ptr<TIniFile> SettingsFile;
     std::string SettingsFileName;
     std::string StyleName;
-    bool UseExeDir = false;
 
     std::unique_ptr<TOptions> SpecimenPlotOptions;
     std::unique_ptr<TOptions> ConsensusPlotOptions;

@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -35,8 +36,8 @@ TVekoraF::TVekoraF(TUserInterface& ui, QWidget* parent) : QMainWindow(parent), F
     buildActions();
     buildPages();
     buildMenu();
-    FCore.onStateChanged = [this] { updateActions(); };
-    FCore.onCloseWindows = [this](unsigned windows) { closeWindows(windows); };
+    connect(&FCore, &TVekoraCore::stateChanged, this, &TVekoraF::updateActions);
+    connect(&FCore, &TVekoraCore::closeWindowsRequested, this, [this](unsigned windows) { FWindows.close(windows); });
     // A small dialog-like window of fixed size.
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -49,11 +50,11 @@ void TVekoraF::FormCreate(const TStartup& startup)
 {
     FCore.FormCreate(startup);
     // The report collects lines from the start; "View report" shows it.
-    FReport = new TvekLstF(FCore.ui(), FCore.ws.SettingsFile.get(), this);
+    FReport = new TvekLstF(FCore.ui(), FCore.settings(), this);
     FReport->Setup(kProgName, kProgVersion, kCopyYear, 1);
     FReport->Initialize();
-    FCore.ws.ReportProc = [report = FReport](const std::string& line) { report->add(line); };
-    ApplyStoredStyle(FCore.ws.StyleName);
+    FCore.setReportProc([report = FReport](const std::string& line) { report->add(line); });
+    ApplyStoredStyle(FCore.workspace().StyleName);
     updateActions();
 }
 
@@ -255,16 +256,17 @@ void TVekoraF::buildMenu()
     FSaveAverage = file->addAction(QStringLiteral("Save image ..."));
     setHint(FSaveAverage, QStringLiteral("Save the average image"));
     connect(FSaveAverage, &QAction::triggered, this, [this] {
-        if (FCore.ws.AverageBitmap) {
+        if (const QImage* average = FCore.workspace().AverageBitmap.get()) {
             std::string written;
-            FCore.SaveImageDialog(*FCore.ws.AverageBitmap, written);
+            FCore.SaveImageDialog(*average, written);
         }
     });
     FPrintAverage = file->addAction(QStringLiteral("Print image ..."));
     setHint(FPrintAverage, QStringLiteral("Print the average image"));
     connect(FPrintAverage, &QAction::triggered, this, [this] {
-        if (FCore.ws.AverageBitmap && !FCore.busy())
-            PrintImage(*FCore.ws.AverageBitmap, this);
+        const QImage* average = FCore.workspace().AverageBitmap.get();
+        if (average && FCore.view().usable(TCommand::PrintAverageImage))
+            PrintImage(*average, this);
     });
     FSaveEstimates = file->addAction(QStringLiteral("Save estimates to vek file ..."));
     connect(FSaveEstimates, &QAction::triggered, this, [this] { FCore.SaveEstimatesClick(); });
@@ -320,8 +322,8 @@ void TVekoraF::buildMenu()
 
     QMenu* modes = options->addMenu(QStringLiteral("Modes"));
     auto* modeGroup = new QActionGroup(this);
-    const char* const modeCaptions[] = {"Unwarp to consensus", "Unwarp to target", "Uwarp to targets"};
-    for (int i = 0; i < 3; ++i) {
+    const char* const modeCaptions[kModeCount] = {"Unwarp to consensus", "Unwarp to target", "Uwarp to targets"};
+    for (int i = 0; i < kModeCount; ++i) {
         QAction* a = modes->addAction(QString::fromLatin1(modeCaptions[i]));
         a->setCheckable(true);
         modeGroup->addAction(a);
@@ -333,7 +335,10 @@ void TVekoraF::buildMenu()
     QAction* style = options->addAction(QStringLiteral("Windows style ..."));
     connect(style, &QAction::triggered, this, [this] {
         TAvailableStylesF(this).exec();
-        if (const std::string error = StoreActiveStyle(FCore.ws.SettingsFile.get(), FCore.ws.StyleName); !error.empty())
+        std::string active;
+        const std::string error = StoreActiveStyle(FCore.settings(), active);
+        FCore.setStyleName(active);
+        if (!error.empty())
             FCore.ui().ErrorMessage(error);
     });
 
@@ -351,72 +356,49 @@ void TVekoraF::buildMenu()
         [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://vekora.example.org/"))); });
     help->addSeparator();
     QAction* about = help->addAction(QStringLiteral("About..."));
-    connect(about, &QAction::triggered, this, [this] { ShowAboutBox(this, FCore.ws.SettingsFile.get()); });
+    connect(about, &QAction::triggered, this, [this] { ShowAboutBox(this, FCore.settings()); });
     // Menu items show their hints as tool tips: the window has no status bar.
     for (QMenu* m : menuBar()->findChildren<QMenu*>())
         m->setToolTipsVisible(true);
 }
 
-namespace {
-// The plot and image windows come in a later version: their actions show
-// as disabled whatever the workspace allows.
-bool windowBuilt(TAction a)
-{
-    switch (a) {
-    case TAction::PlotData:
-    case TAction::PlotConsensus:
-    case TAction::PlotTarget:
-    case TAction::PlotEstimatedConfigs:
-    case TAction::PlotUnwarpedImages:
-    case TAction::PlotAverageImage:
-    case TAction::PlotEstimatedImages:
-        return false;
-    default:
-        return true;
-    }
-}
-} // namespace
-
 void TVekoraF::updateActions()
 {
-    const TViewState& v = FCore.view;
-    const bool idle = !FCore.busy();
+    const TViewState& v = FCore.view();
     setWindowTitle(ToQString(v.caption));
     for (int i = 0; i < kActionCount; ++i) {
-        QAction* a = FActions[static_cast<std::size_t>(i)];
-        a->setEnabled(idle && v.actionEnabled(static_cast<TAction>(i)) && windowBuilt(static_cast<TAction>(i)));
-        setHint(a, ToQString(v.hint(static_cast<TAction>(i))));
+        const auto a = static_cast<TAction>(i);
+        FActions[static_cast<std::size_t>(i)]->setEnabled(v.usable(a));
+        setHint(FActions[static_cast<std::size_t>(i)], ToQString(v.hint(a)));
     }
-    const TWorkspace& ws = FCore.ws;
-    FSaveConsensus->setEnabled(idle && ws.RefConfig != nullptr);
-    FSaveAligned->setEnabled(idle && ws.AlignedData != nullptr);
-    FSaveUnwarped->setEnabled(idle && ws.UnwarpedPictures != nullptr);
-    FSaveAverage->setEnabled(idle && ws.AverageBitmap != nullptr);
-    FPrintAverage->setEnabled(idle && ws.AverageBitmap != nullptr);
-    FSaveEstimates->setEnabled(idle && ws.EstimatedPictures != nullptr && ws.EstimatedConfigsData != nullptr);
+    FSaveConsensus->setEnabled(v.usable(TCommand::SaveConsensus));
+    FSaveAligned->setEnabled(v.usable(TCommand::SaveAligned));
+    FSaveUnwarped->setEnabled(v.usable(TCommand::SaveAllUnwarped));
+    FSaveAverage->setEnabled(v.usable(TCommand::SaveAverageImage));
+    FPrintAverage->setEnabled(v.usable(TCommand::PrintAverageImage));
+    FSaveEstimates->setEnabled(v.usable(TCommand::SaveEstimates));
     for (const auto& [b, a] : FButtons)
-        b->setEnabled(idle && v.actionEnabled(a) && windowBuilt(a));
+        b->setEnabled(v.usable(a));
     for (int c = 0; c < kControlCount; ++c)
         if (QPushButton* b = FControls[static_cast<std::size_t>(c)])
-            b->setEnabled(idle && v.controlEnabled(static_cast<TControl>(c)));
+            b->setEnabled(v.usable(static_cast<TControl>(c)));
     for (int l = 0; l < kLabelCount; ++l)
         FLabels[static_cast<std::size_t>(l)]->setText(ToQString(v.label(static_cast<TLabel>(l))));
     for (int m = 0; m < kMenuCount; ++m)
         if (QMenu* menu = FMenus[static_cast<std::size_t>(m)])
-            menu->setEnabled(idle && v.menuEnabled(static_cast<TMenu>(m)));
-    FImageAdjustments->setEnabled(idle && v.menuEnabled(TMenu::ImageAdjustments));
+            menu->setEnabled(v.usable(static_cast<TMenu>(m)));
+    FImageAdjustments->setEnabled(v.usable(TMenu::ImageAdjustments));
     (DecimalSeparator() == ',' ? FDecimalComma : FDecimalPeriod)->setChecked(true);
     FModes[static_cast<std::size_t>(v.modesMenu)]->setChecked(true);
-    // Nothing that discards data or changes how numbers read can start
-    // while a long step runs.
-    FPages->tabBar()->setEnabled(idle);
+    FPages->tabBar()->setEnabled(v.modesUsable());
     for (QAction* a : FModes)
-        a->setEnabled(idle);
-    FDecimalPeriod->setEnabled(idle);
-    FDecimalComma->setEnabled(idle);
-    if (FPages->currentIndex() != FCore.ws.Mode) {
+        a->setEnabled(v.modesUsable());
+    FDecimalPeriod->setEnabled(v.modesUsable());
+    FDecimalComma->setEnabled(v.modesUsable());
+    const int page = static_cast<int>(FCore.workspace().Mode);
+    if (FPages->currentIndex() != page) {
         const QSignalBlocker block(FPages);
-        FPages->setCurrentIndex(FCore.ws.Mode);
+        FPages->setCurrentIndex(page);
     }
 }
 
@@ -426,8 +408,9 @@ void TVekoraF::ImageAdjustmentsMenuClick()
 {
     if (FCore.busy())
         return;
+    const TWorkspace& ws = FCore.workspace();
     TDeltaF dialog(
-        FCore.ws.DeltaX, FCore.ws.DeltaY, FormatGeneral(FCore.ws.SizeFactor, DecimalSeparator()),
+        ws.DeltaX, ws.DeltaY, FormatGeneral(ws.SizeFactor, DecimalSeparator()),
         [this](const std::string& x, const std::string& y, const std::string& size) {
             return FCore.SetImageAdjustments(x, y, size);
         },
@@ -435,14 +418,9 @@ void TVekoraF::ImageAdjustmentsMenuClick()
     dialog.exec();
 }
 
-void TVekoraF::PageControlChange(int page) { FCore.PageControlChange(page); }
+void TVekoraF::PageControlChange(int page) { FCore.PageControlChange(ModeOfIndex(page)); }
 
-void TVekoraF::ModeChangeMenu(int item) { FCore.ModeChangeMenu(item); }
-
-void TVekoraF::closeWindows(unsigned windows)
-{
-    (void)windows; // the plot windows come with their own module
-}
+void TVekoraF::ModeChangeMenu(int item) { FCore.ModeChangeMenu(ModeOfIndex(item)); }
 
 void TVekoraF::closeEvent(QCloseEvent* event)
 {

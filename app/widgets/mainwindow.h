@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/vekoracore.h"
+#include "dialogs/widgets/windowregistry.h"
 
 #include <QMainWindow>
 #include <array>
@@ -20,7 +21,9 @@ class TvekLstF;
 
 // The main window: three pages (the modes), the actions, the menu and the
 // gauge. A view over TVekoraCore: every click runs one of the core's
-// actions, and `updateActions` copies the core's state onto the widgets.
+// actions, and `updateActions` copies the core's view state onto the widgets
+// whenever the core says it changed. It keeps the open plot windows, which
+// the core's actions close by flag.
 class TVekoraF : public QMainWindow {
     Q_OBJECT
 
@@ -35,6 +38,7 @@ public:
     QProgressBar* gauge() const { return FGauge; }
     QTabWidget* pages() const { return FPages; }
     TvekLstF* reportWindow() const { return FReport; }
+    TWindowRegistry& windows() { return FWindows; }
 
     // Start-up with the settings file at this path (empty: in memory only).
     void FormCreate(const TStartup& startup);
@@ -54,11 +58,11 @@ private:
     void buildPages();
     void buildMenu();
     QPushButton* makeButton(const char* objectName, TAction a, const QString& caption = QString());
-    void closeWindows(unsigned windows);
     // Runs the handler of an action, from its button, menu item or shortcut.
     void execute(TAction a);
 
     TVekoraCore FCore;
+    TWindowRegistry FWindows;
     TvekLstF* FReport = nullptr;
     std::array<QAction*, kActionCount> FActions {};
     std::array<QLabel*, kLabelCount> FLabels {};

@@ -2,6 +2,7 @@
 
 #include "app/userinterface.h"
 #include "app/vekoracore.h"
+#include "common/coretestaccess.h"
 #include "fileio/inifile.h"
 #include "model/numfmt.h"
 
@@ -53,7 +54,7 @@ struct TAppFixture {
         if (!settingsText.empty())
             write("settings/Vekora.ini", settingsText);
         core = std::make_unique<vek::TVekoraCore>(ui);
-        core->ws.ReportProc = [this](const std::string& line) { report.push_back(line); };
+        core->setReportProc([this](const std::string& line) { report.push_back(line); });
         vek::TStartup s;
         s.settingsFile = settingsPath();
         core->FormCreate(s);

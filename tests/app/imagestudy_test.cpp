@@ -33,7 +33,7 @@ TRun Consensus(TAppFixture& f, const std::string& file)
     f.core->AverageImagesActionExecute();
     EXPECT_TRUE(f.ui.errors.empty()) << f.ui.errors.at(0);
     TRun run;
-    const TWorkspace& ws = f.core->ws;
+    const TWorkspace& ws = f.core->workspace();
     run.width = ws.AveImageWidth;
     run.height = ws.AveImageHeight;
     if (ws.UnwarpedPictures)

@@ -45,7 +45,7 @@ struct TImageStudy : TAppFixture {
     void withTargets(int n, const std::string& name, const std::string& targets, int withoutImage = -1)
     {
         start();
-        core->PageControlChange(2);
+        core->PageControlChange(TMode::Targets);
         make(n, withoutImage);
         load();
         readTargets(name, targets);
@@ -75,11 +75,11 @@ TEST(Unwarping, EveryPhotographOntoTheConsensusThenTheAverage)
     f.make(3, 1);
     f.load();
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
-    TWorkspace& ws = f.core->ws;
+    const TWorkspace& ws = f.core->workspace();
     EXPECT_DOUBLE_EQ(ws.AveImageWidth, 160.0 / 3); // the specimen without image counts in the divisor
     f.core->GPAActionExecute();
-    ASSERT_TRUE(f.core->view.actionEnabled(TAction::UnwarpImages));
-    ws.DeltaX = 3; // shifts the bounds before the frame is made
+    ASSERT_TRUE(f.core->view().actionEnabled(TAction::UnwarpImages));
+    ASSERT_FALSE(f.core->SetImageAdjustments("3", "0", "1")); // shifts the bounds before the frame is made
     const TRefBounds before = ws.RefBounds;
     f.report.clear();
     f.core->UnwarpImagesActionExecute();
@@ -95,9 +95,9 @@ TEST(Unwarping, EveryPhotographOntoTheConsensusThenTheAverage)
     EXPECT_EQ((*ws.UnwarpedPictures)[0]->width(), ws.OutWidth);
     EXPECT_FALSE(ws.AlignedSaved);
     EXPECT_FALSE(ws.UnwarpedSaved);
-    EXPECT_FALSE(f.core->view.actionEnabled(TAction::UnwarpImages));
-    EXPECT_TRUE(f.core->view.actionEnabled(TAction::AverageImages));
-    EXPECT_TRUE(f.core->view.actionEnabled(TAction::PlotUnwarpedImages));
+    EXPECT_FALSE(f.core->view().actionEnabled(TAction::UnwarpImages));
+    EXPECT_TRUE(f.core->view().actionEnabled(TAction::AverageImages));
+    EXPECT_TRUE(f.core->view().actionEnabled(TAction::PlotUnwarpedImages));
 
     f.report.clear();
     f.core->AverageImagesActionExecute();
@@ -110,8 +110,8 @@ TEST(Unwarping, EveryPhotographOntoTheConsensusThenTheAverage)
     for (int r : {0, ws.OutHeight / 2, ws.OutHeight - 1})
         for (int i = 0; i < 3 * ws.OutWidth; i += 7)
             ASSERT_EQ(ws.AverageBitmap->constScanLine(r)[i], (a.constScanLine(r)[i] + b.constScanLine(r)[i]) / 2);
-    EXPECT_FALSE(f.core->view.actionEnabled(TAction::AverageImages));
-    EXPECT_TRUE(f.core->view.actionEnabled(TAction::PlotAverageImage));
+    EXPECT_FALSE(f.core->view().actionEnabled(TAction::AverageImages));
+    EXPECT_TRUE(f.core->view().actionEnabled(TAction::PlotAverageImage));
 
     // quitting now asks about the aligned data and the unwarped images
     f.ui.answers = {false};
@@ -159,8 +159,8 @@ TEST(Unwarping, AnUnreadablePhotographStopsTheRunWithItsName)
     f.core->UnwarpImagesActionExecute();
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_NE(f.ui.errors[0].find("p2.png"), std::string::npos) << f.ui.errors[0];
-    EXPECT_EQ(f.core->ws.UnwarpedPictures->Count(), 2); // the images made so far stay
-    EXPECT_FALSE(f.core->ws.UnwarpedSaved);
+    EXPECT_EQ(f.core->workspace().UnwarpedPictures->Count(), 2); // the images made so far stay
+    EXPECT_FALSE(f.core->workspace().UnwarpedSaved);
     EXPECT_FALSE(f.core->busy());
 }
 
@@ -191,7 +191,7 @@ TEST(SavingImages, UnwarpedImagesAreNumberedAfterTheChosenName)
             written.push_back(e.path().filename().string());
         std::sort(written.begin(), written.end());
         EXPECT_EQ(written, c.files);
-        EXPECT_TRUE(f.core->ws.UnwarpedSaved);
+        EXPECT_TRUE(f.core->workspace().UnwarpedSaved);
         EXPECT_EQ(f.ui.dialogs.back().title, "Save image base name");
     }
     TImageStudy f;
@@ -204,7 +204,7 @@ TEST(SavingImages, UnwarpedImagesAreNumberedAfterTheChosenName)
     f.core->SaveAllUnwarpedClick();
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_EQ(f.ui.errors[0], "Unsupported output file type (.xyz)");
-    EXPECT_FALSE(f.core->ws.UnwarpedSaved);
+    EXPECT_FALSE(f.core->workspace().UnwarpedSaved);
 }
 
 TEST(TargetImages, OneEstimatedImagePerTarget)
@@ -215,9 +215,9 @@ TEST(TargetImages, OneEstimatedImagePerTarget)
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
     EXPECT_TRUE(f.reportHas("Estimates file: "));
     EXPECT_TRUE(f.reportHas("Number of estimates: 2"));
-    EXPECT_EQ(f.core->view.label(TLabel::estimates_lab), "targets.vek");
-    EXPECT_TRUE(f.core->view.controlEnabled(TControl::EstimateImagesBtn));
-    const TWorkspace& ws = f.core->ws;
+    EXPECT_EQ(f.core->view().label(TLabel::estimates_lab), "targets.vek");
+    EXPECT_TRUE(f.core->view().controlEnabled(TControl::EstimateImagesBtn));
+    const TWorkspace& ws = f.core->workspace();
     const Tcoords firstPoint = (*ws.Data)[0].GetXY(1);
 
     f.report.clear();
@@ -234,8 +234,8 @@ TEST(TargetImages, OneEstimatedImagePerTarget)
     EXPECT_FALSE(ws.RefConfig);
     EXPECT_FALSE(ws.EstimatesSaved);
     EXPECT_EQ((*ws.Data)[0].GetXY(1), firstPoint); // the data stay in their file's coordinates
-    EXPECT_TRUE(f.core->view.actionEnabled(TAction::PlotEstimatedImages));
-    EXPECT_FALSE(f.core->view.actionEnabled(TAction::EstimateImages));
+    EXPECT_TRUE(f.core->view().actionEnabled(TAction::PlotEstimatedImages));
+    EXPECT_FALSE(f.core->view().actionEnabled(TAction::EstimateImages));
 
     // saved twice: the same identifiers and image names
     for (int pass = 0; pass < 2; ++pass) {
@@ -291,10 +291,10 @@ TEST(TargetImages, ASpecimenWithoutPhotographIsNamed)
     f.core->EstimateImagesActionExecute();
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_EQ(f.ui.errors[0], "Specimen 3 (ID=2) names no image:\nno target image can be estimated.");
-    EXPECT_EQ(f.core->ws.EstimatedPictures->Count(), 0);
+    EXPECT_EQ(f.core->workspace().EstimatedPictures->Count(), 0);
     EXPECT_FALSE(f.core->busy());
-    EXPECT_TRUE(f.core->view.actionEnabled(TAction::EstimateImages));
-    EXPECT_FALSE(f.core->view.actionEnabled(TAction::PlotEstimatedImages));
+    EXPECT_TRUE(f.core->view().actionEnabled(TAction::EstimateImages));
+    EXPECT_FALSE(f.core->view().actionEnabled(TAction::PlotEstimatedImages));
 }
 
 TEST(TargetImages, AnUnreadablePhotographStopsTheRunWhichCanBeStartedAgain)
@@ -311,21 +311,21 @@ TEST(TargetImages, AnUnreadablePhotographStopsTheRunWhichCanBeStartedAgain)
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_NE(f.ui.errors[0].find("p1.png"), std::string::npos) << f.ui.errors[0];
     EXPECT_FALSE(f.core->busy());
-    EXPECT_FALSE(f.core->ws.RefConfig);
-    EXPECT_TRUE(f.core->ws.EstimatesSaved);
-    EXPECT_TRUE(f.core->view.actionEnabled(TAction::EstimateImages));
-    EXPECT_TRUE(f.core->view.menuEnabled(TMenu::ImageAdjustments));
-    EXPECT_FALSE(f.core->view.actionEnabled(TAction::PlotEstimatedImages));
+    EXPECT_FALSE(f.core->workspace().RefConfig);
+    EXPECT_TRUE(f.core->workspace().EstimatesSaved);
+    EXPECT_TRUE(f.core->view().actionEnabled(TAction::EstimateImages));
+    EXPECT_TRUE(f.core->view().menuEnabled(TMenu::ImageAdjustments));
+    EXPECT_FALSE(f.core->view().actionEnabled(TAction::PlotEstimatedImages));
     // the photograph back, the same run goes through
     std::filesystem::remove(photo);
     std::filesystem::rename(photo + ".kept", photo);
     f.ui.errors.clear();
     f.core->EstimateImagesActionExecute();
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
-    EXPECT_EQ(f.core->ws.EstimatedPictures->Count(), 2);
-    EXPECT_FALSE(f.core->ws.EstimatesSaved);
-    EXPECT_FALSE(f.core->view.actionEnabled(TAction::EstimateImages));
-    EXPECT_TRUE(f.core->view.actionEnabled(TAction::PlotEstimatedImages));
+    EXPECT_EQ(f.core->workspace().EstimatedPictures->Count(), 2);
+    EXPECT_FALSE(f.core->workspace().EstimatesSaved);
+    EXPECT_FALSE(f.core->view().actionEnabled(TAction::EstimateImages));
+    EXPECT_TRUE(f.core->view().actionEnabled(TAction::PlotEstimatedImages));
 }
 
 TEST(TargetImages, ALandmarkCountMismatchIsRefused)
@@ -334,7 +334,7 @@ TEST(TargetImages, ALandmarkCountMismatchIsRefused)
     f.withTargets(2, "t.vek", "LM=4\n20 15\n60 15\n60 45\n20 45\n");
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_EQ(f.ui.errors[0], "Number of landmarks in estimates (4)\nnot same as in data (5).");
-    EXPECT_FALSE(f.core->view.actionEnabled(TAction::EstimateImages));
+    EXPECT_FALSE(f.core->view().actionEnabled(TAction::EstimateImages));
 }
 
 TEST(ImageAdjustments, FieldByFieldAsTheDialogTakesThem)
@@ -342,31 +342,31 @@ TEST(ImageAdjustments, FieldByFieldAsTheDialogTakesThem)
     TAppFixture f;
     f.start();
     EXPECT_FALSE(f.core->SetImageAdjustments("10", "-5", "1.5"));
-    EXPECT_EQ(f.core->ws.DeltaX, 10);
-    EXPECT_DOUBLE_EQ(f.core->ws.SizeFactor, 1.5);
+    EXPECT_EQ(f.core->workspace().DeltaX, 10);
+    EXPECT_DOUBLE_EQ(f.core->workspace().SizeFactor, 1.5);
     const auto error = f.core->SetImageAdjustments("7", "x", "2");
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, "'x' is not a valid integer value");
-    EXPECT_EQ(f.core->ws.DeltaX, 7); // the fields before it are taken
-    EXPECT_EQ(f.core->ws.DeltaY, -5);
-    EXPECT_DOUBLE_EQ(f.core->ws.SizeFactor, 1.5);
+    EXPECT_EQ(f.core->workspace().DeltaX, 7); // the fields before it are taken
+    EXPECT_EQ(f.core->workspace().DeltaY, -5);
+    EXPECT_DOUBLE_EQ(f.core->workspace().SizeFactor, 1.5);
 }
 
 TEST(TargetImages, ARejectedTargetsFileDisablesEstimation)
 {
     TImageStudy f;
     f.withTargets(2, "good.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n");
-    ASSERT_TRUE(f.core->view.actionEnabled(TAction::EstimateImages));
+    ASSERT_TRUE(f.core->view().actionEnabled(TAction::EstimateImages));
     f.readTargets("bad.vek", "LM=4\n20 15\n60 15\n60 45\n20 45\n");
     EXPECT_EQ(f.ui.errors.size(), 1u);
-    EXPECT_FALSE(f.core->view.actionEnabled(TAction::EstimateImages));
-    EXPECT_FALSE(f.core->view.controlEnabled(TControl::EstimateImagesBtn));
-    EXPECT_EQ(f.core->view.label(TLabel::estimates_lab), "<-select targets");
+    EXPECT_FALSE(f.core->view().actionEnabled(TAction::EstimateImages));
+    EXPECT_FALSE(f.core->view().controlEnabled(TControl::EstimateImagesBtn));
+    EXPECT_EQ(f.core->view().label(TLabel::estimates_lab), "<-select targets");
     // started all the same, it does nothing
     f.core->EstimateImagesActionExecute();
     EXPECT_EQ(f.ui.errors.size(), 1u);
-    EXPECT_FALSE(f.core->ws.EstimatedPictures);
-    EXPECT_TRUE(f.core->ws.EstimatesSaved);
+    EXPECT_FALSE(f.core->workspace().EstimatedPictures);
+    EXPECT_TRUE(f.core->workspace().EstimatesSaved);
 }
 
 TEST(ImageAdjustments, TheSizeFactorMustBeUsable)
@@ -377,6 +377,6 @@ TEST(ImageAdjustments, TheSizeFactorMustBeUsable)
         const auto error = f.core->SetImageAdjustments("0", "0", size);
         ASSERT_TRUE(error) << size;
         EXPECT_EQ(*error, "The size factor must be above 0 and at most 1000.");
-        EXPECT_DOUBLE_EQ(f.core->ws.SizeFactor, 1);
+        EXPECT_DOUBLE_EQ(f.core->workspace().SizeFactor, 1);
     }
 }

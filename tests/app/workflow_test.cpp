@@ -35,11 +35,9 @@ TEST(GPAWorkflow, WithImagesTheResultsGoBackToImagePixels)
     TAppFixture f;
     f.start();
     f.openData(kStudy);
-    TWorkspace& ws = f.core->ws;
+    const TWorkspace& ws = f.core->workspace();
     const Tcoords firstLandmark = (*ws.Data)[3].GetXY(1);
-    ws.DeltaX = 10; // as set in the image adjustments after loading
-    ws.DeltaY = -5;
-    ws.SizeFactor = 1.5;
+    ASSERT_FALSE(f.core->SetImageAdjustments("10", "-5", "1.5")); // as set in the image adjustments after loading
     f.report.clear();
     f.core->GPAActionExecute();
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
@@ -55,7 +53,7 @@ TEST(GPAWorkflow, WithImagesTheResultsGoBackToImagePixels)
     EXPECT_DOUBLE_EQ(ws.RefBounds.XMin, ws.RefConfig->xMin());
     EXPECT_DOUBLE_EQ(ws.RefBounds.YMax, ws.RefConfig->yMax());
 
-    const TViewState& v = f.core->view;
+    const TViewState& v = f.core->view();
     EXPECT_FALSE(v.actionEnabled(TAction::GPA));
     EXPECT_TRUE(v.actionEnabled(TAction::PlotConsensus));
     EXPECT_TRUE(v.actionEnabled(TAction::UnwarpImages));
@@ -69,11 +67,11 @@ TEST(GPAWorkflow, WithoutImagesTheResultsStayNormalised)
     f.start();
     f.openData(f.write("plain.vek", VekText(5, 6)));
     f.core->GPAActionExecute();
-    TWorkspace& ws = f.core->ws;
+    const TWorkspace& ws = f.core->workspace();
     ASSERT_TRUE(ws.RefConfig);
     expectCentroid(*ws.RefConfig, 0, 0, 1, "consensus");
     EXPECT_FALSE(contains(f.report, "Consensus scaled to match average image size:"));
-    EXPECT_FALSE(f.core->view.actionEnabled(TAction::UnwarpImages));
+    EXPECT_FALSE(f.core->view().actionEnabled(TAction::UnwarpImages));
     EXPECT_NEAR((*ws.Data)[0].csize(), 1, 1e-12);
 }
 
@@ -83,14 +81,14 @@ TEST(GPAWorkflow, AFailureLeavesTheWorkspaceAsItWas)
     f.start();
     // the third specimen's landmarks all coincide
     f.openData(f.write("bad.vek", VekText(2, 4) + "LM=4\n5 5\n5 5\n5 5\n5 5\n"));
-    ASSERT_TRUE(f.core->ws.Data);
-    const Tcoords before = (*f.core->ws.Data)[0].GetXY(2);
+    ASSERT_TRUE(f.core->workspace().Data);
+    const Tcoords before = (*f.core->workspace().Data)[0].GetXY(2);
     f.core->GPAActionExecute();
     ASSERT_EQ(f.ui.errors.size(), 1u);
-    EXPECT_FALSE(f.core->ws.RefConfig);
-    EXPECT_FALSE(f.core->ws.AlignedData);
-    EXPECT_EQ((*f.core->ws.Data)[0].GetXY(2), before);
-    EXPECT_TRUE(f.core->view.actionEnabled(TAction::GPA));
+    EXPECT_FALSE(f.core->workspace().RefConfig);
+    EXPECT_FALSE(f.core->workspace().AlignedData);
+    EXPECT_EQ((*f.core->workspace().Data)[0].GetXY(2), before);
+    EXPECT_TRUE(f.core->view().actionEnabled(TAction::GPA));
     EXPECT_FALSE(f.core->busy());
 }
 
@@ -98,10 +96,10 @@ TEST(TargetWorkflow, ReadTheFirstTargetAndFitToIt)
 {
     TAppFixture f;
     f.start();
-    f.core->PageControlChange(1);
+    f.core->PageControlChange(TMode::Target);
     f.openData(kStudy);
-    TWorkspace& ws = f.core->ws;
-    ws.SizeFactor = 2;
+    const TWorkspace& ws = f.core->workspace();
+    ASSERT_FALSE(f.core->SetImageAdjustments("0", "0", "2"));
     f.report.clear();
     f.ui.files = {kTargets};
     f.core->OpenTargetActionExecute();
@@ -111,9 +109,9 @@ TEST(TargetWorkflow, ReadTheFirstTargetAndFitToIt)
         (std::vector<std::string> {"New target configuration, clearing any prior aligned specimens.",
             "Target data file: " + kTargets, "Only first of 3 target configs used as ref."}));
     EXPECT_EQ(ws.RefConfig->ID(), "deep ");
-    EXPECT_EQ(f.core->view.label(TLabel::target_lab), "targets.vek");
-    EXPECT_TRUE(f.core->view.actionEnabled(TAction::ProcrustesFitTarget));
-    EXPECT_TRUE(f.core->view.actionEnabled(TAction::PlotTarget));
+    EXPECT_EQ(f.core->view().label(TLabel::target_lab), "targets.vek");
+    EXPECT_TRUE(f.core->view().actionEnabled(TAction::ProcrustesFitTarget));
+    EXPECT_TRUE(f.core->view().actionEnabled(TAction::PlotTarget));
     // the bounds take in every data specimen
     for (const auto& s : *ws.Data) {
         EXPECT_LE(ws.RefBounds.XMin, s->xMin());
@@ -129,41 +127,41 @@ TEST(TargetWorkflow, ReadTheFirstTargetAndFitToIt)
     expectCentroid(*ws.RefConfig, ws.MeanCentroidX, ws.MeanCentroidY, 2 * ws.MeanCsize, "target");
     for (const auto& a : *ws.AlignedData)
         expectCentroid(*a, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize, "aligned");
-    EXPECT_FALSE(f.core->view.actionEnabled(TAction::ProcrustesFitTarget));
-    EXPECT_TRUE(f.core->view.actionEnabled(TAction::UnwarpImages));
-    EXPECT_FALSE(f.core->view.menuEnabled(TMenu::ImageAdjustments));
+    EXPECT_FALSE(f.core->view().actionEnabled(TAction::ProcrustesFitTarget));
+    EXPECT_TRUE(f.core->view().actionEnabled(TAction::UnwarpImages));
+    EXPECT_FALSE(f.core->view().menuEnabled(TMenu::ImageAdjustments));
 }
 
 TEST(TargetWorkflow, ALandmarkCountMismatchKeepsNothing)
 {
     TAppFixture f;
     f.start();
-    f.core->PageControlChange(1);
+    f.core->PageControlChange(TMode::Target);
     f.writeImages(3);
     f.openData(f.write("d.vek", VekText(3, 4, true)));
     f.ui.files = {f.write("t.vek", VekText(2, 5))};
     f.core->OpenTargetActionExecute();
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_EQ(f.ui.errors[0], "Number of landmarks in target spec. (5)\nnot same as in data (4).");
-    EXPECT_FALSE(f.core->ws.RefConfig);
-    EXPECT_FALSE(f.core->ws.AlignedData);
+    EXPECT_FALSE(f.core->workspace().RefConfig);
+    EXPECT_FALSE(f.core->workspace().AlignedData);
 }
 
 TEST(TargetWorkflow, CancellingDiscardsTheTargetAndTheAlignedSpecimens)
 {
     TAppFixture f;
     f.start();
-    f.core->PageControlChange(1);
+    f.core->PageControlChange(TMode::Target);
     f.openData(kStudy);
     f.ui.files = {kTargets};
     f.core->OpenTargetActionExecute();
     f.core->ProcrustesFitTargetActionExecute();
-    ASSERT_TRUE(f.core->ws.AlignedData);
+    ASSERT_TRUE(f.core->workspace().AlignedData);
     f.ui.files.clear();
     f.core->OpenTargetActionExecute();
-    EXPECT_FALSE(f.core->ws.RefConfig);
-    EXPECT_FALSE(f.core->ws.AlignedData);
-    EXPECT_FALSE(f.core->view.actionEnabled(TAction::UnwarpImages));
+    EXPECT_FALSE(f.core->workspace().RefConfig);
+    EXPECT_FALSE(f.core->workspace().AlignedData);
+    EXPECT_FALSE(f.core->view().actionEnabled(TAction::UnwarpImages));
     // a fit started now has nothing to fit to and does nothing
     f.core->ProcrustesFitTargetActionExecute();
     EXPECT_TRUE(f.ui.errors.empty());
@@ -175,33 +173,33 @@ TEST(SavingResults, ConsensusAndAlignedFiles)
     f.start();
     f.openData(kStudy);
     f.core->GPAActionExecute();
-    f.core->ws.AlignedSaved = false;
+    TCoreTestAccess::workspace(*f.core).AlignedSaved = false;
 
     f.ui.saveFiles = {f.path("cons.vek")};
     f.core->SaveConsensusClick();
     f.ui.saveFiles = {f.path("aligned.QMX")};
     f.core->SaveAlignedClick();
     EXPECT_TRUE(f.ui.errors.empty());
-    EXPECT_TRUE(f.core->ws.AlignedSaved);
+    EXPECT_TRUE(f.core->workspace().AlignedSaved);
     EXPECT_EQ(f.ui.dialogs.back().title, "Save output file");
 
     // both read back as data
     for (const char* name : {"cons.vek", "aligned.QMX"}) {
         TAppFixture g;
         g.start();
-        g.core->ModeChangeMenu(1); // a single configuration is data too on this page
+        g.core->ModeChangeMenu(TMode::Target); // a single configuration is data too on this page
         g.openData(f.path(name));
         EXPECT_TRUE(g.ui.errors.empty()) << name << ": " << (g.ui.errors.empty() ? "" : g.ui.errors[0]);
-        EXPECT_EQ(g.core->ws.nLM, 16) << name;
+        EXPECT_EQ(g.core->workspace().nLM, 16) << name;
     }
 
-    f.core->ws.AlignedSaved = false;
+    TCoreTestAccess::workspace(*f.core).AlignedSaved = false;
     const std::string keep = f.write("aligned.txt", "precious\n");
     f.ui.saveFiles = {keep};
     f.core->SaveAlignedClick();
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_EQ(f.ui.errors[0], "Unsupported file type");
-    EXPECT_FALSE(f.core->ws.AlignedSaved);
+    EXPECT_FALSE(f.core->workspace().AlignedSaved);
     std::ifstream in(keep);
     std::string content;
     std::getline(in, content);
@@ -212,10 +210,10 @@ TEST(TargetWorkflow, AnEmptyTargetFileIsAMessageEvenBeforeAnyData)
 {
     TAppFixture f;
     f.start();
-    f.core->PageControlChange(1); // "Target config. ..." is enabled before any data
+    f.core->PageControlChange(TMode::Target); // "Target config. ..." is enabled before any data
     f.ui.files = {f.write("empty.vek", "")};
     f.core->OpenTargetActionExecute();
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_EQ(f.ui.errors[0], "No target configuration in " + f.path("empty.vek"));
-    EXPECT_FALSE(f.core->ws.RefConfig);
+    EXPECT_FALSE(f.core->workspace().RefConfig);
 }

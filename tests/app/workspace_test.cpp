@@ -10,7 +10,7 @@
 using namespace vek;
 
 namespace {
-bool enabled(const TAppFixture& f, TAction a) { return f.core->view.actionEnabled(a); }
+bool enabled(const TAppFixture& f, TAction a) { return f.core->view().actionEnabled(a); }
 } // namespace
 
 TEST(Startup, WritesProgEntriesAndSetsTheStartState)
@@ -22,18 +22,19 @@ TEST(Startup, WritesProgEntriesAndSetsTheStartState)
     EXPECT_EQ(ini.ReadString("Prog", "ProgVersion", ""), "2.06");
     EXPECT_EQ(ini.ReadString("Prog", "CopyYear", ""), "2021");
     EXPECT_EQ(ini.ReadString("Prog", "Bits", ""), "64 bits");
-    EXPECT_EQ(f.core->view.caption, "Vekora ver. 2.06");
+    EXPECT_EQ(f.core->view().caption, "Vekora ver. 2.06");
     for (int a = 0; a < kActionCount; ++a)
         EXPECT_EQ(enabled(f, static_cast<TAction>(a)), a == 0) << ActionCaptions[static_cast<std::size_t>(a)];
-    EXPECT_FALSE(f.core->view.controlEnabled(TControl::EstimateImagesBtn));
-    EXPECT_TRUE(f.core->view.menuEnabled(TMenu::ImageAdjustments));
-    EXPECT_EQ(f.core->ws.Mode, 0);
-    EXPECT_DOUBLE_EQ(f.core->ws.SizeFactor, 1);
-    EXPECT_TRUE(f.core->ws.AlignedSaved && f.core->ws.UnwarpedSaved && f.core->ws.EstimatesSaved);
+    EXPECT_FALSE(f.core->view().controlEnabled(TControl::EstimateImagesBtn));
+    EXPECT_TRUE(f.core->view().menuEnabled(TMenu::ImageAdjustments));
+    EXPECT_EQ(f.core->workspace().Mode, TMode::Consensus);
+    EXPECT_DOUBLE_EQ(f.core->workspace().SizeFactor, 1);
+    EXPECT_TRUE(
+        f.core->workspace().AlignedSaved && f.core->workspace().UnwarpedSaved && f.core->workspace().EstimatesSaved);
     EXPECT_TRUE(f.report.empty()); // no mode heading at start-up
-    ASSERT_TRUE(f.core->ws.ConsensusPlotOptions);
-    EXPECT_EQ(f.core->ws.ConsensusPlotOptions->name, "PlotConsensusOp");
-    EXPECT_EQ(f.core->ws.EstimConfigsPlotOptions->name, "PlotEstimatedConfigs");
+    ASSERT_TRUE(f.core->workspace().ConsensusPlotOptions);
+    EXPECT_EQ(f.core->workspace().ConsensusPlotOptions->name, "PlotConsensusOp");
+    EXPECT_EQ(f.core->workspace().EstimConfigsPlotOptions->name, "PlotEstimatedConfigs");
 }
 
 TEST(Startup, DecimalCharacterFromTheSettings)
@@ -55,7 +56,7 @@ TEST(Startup, ASettingThatDoesNotConvertGivesDefaultsAndAMessage)
     f.start("[PlotAverageOp]\nRadius=big\n");
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_NE(f.ui.errors[0].find("'big' is not a valid integer value"), std::string::npos);
-    EXPECT_EQ(f.core->ws.AveragePlotOptions->radius, 3);
+    EXPECT_EQ(f.core->workspace().AveragePlotOptions->radius, 3);
 }
 
 TEST(DataLoading, LoadsTheExampleStudy)
@@ -65,7 +66,7 @@ TEST(DataLoading, LoadsTheExampleStudy)
     const std::string file = std::string(VEKORA_EXAMPLES) + "/study.vek";
     f.openData(file);
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
-    const TWorkspace& ws = f.core->ws;
+    const TWorkspace& ws = f.core->workspace();
     ASSERT_TRUE(ws.Data);
     EXPECT_EQ(ws.nSpec, 12);
     EXPECT_EQ(ws.nLM, 16);
@@ -76,7 +77,7 @@ TEST(DataLoading, LoadsTheExampleStudy)
     EXPECT_EQ(f.report, expected);
     EXPECT_DOUBLE_EQ(ws.AveImageWidth, 800);
     EXPECT_DOUBLE_EQ(ws.AveImageHeight, 600);
-    EXPECT_EQ(f.core->view.label(TLabel::Data_lab), "study.vek");
+    EXPECT_EQ(f.core->view().label(TLabel::Data_lab), "study.vek");
     EXPECT_TRUE(enabled(f, TAction::GPA));
     EXPECT_TRUE(enabled(f, TAction::PlotData));
     EXPECT_FALSE(enabled(f, TAction::UnwarpImages));
@@ -105,11 +106,11 @@ TEST(DataLoading, CancellingDiscardsTheDataLoadedBefore)
     TAppFixture f;
     f.start();
     f.openData(f.write("a.vek", VekText(3, 4)));
-    ASSERT_TRUE(f.core->ws.Data);
+    ASSERT_TRUE(f.core->workspace().Data);
     f.ui.files.clear();
     f.core->OpenButtonClick();
-    EXPECT_FALSE(f.core->ws.Data);
-    EXPECT_EQ(f.core->view.label(TLabel::Data_lab), "<-select file");
+    EXPECT_FALSE(f.core->workspace().Data);
+    EXPECT_EQ(f.core->view().label(TLabel::Data_lab), "<-select file");
     EXPECT_FALSE(enabled(f, TAction::PlotData));
 }
 
@@ -136,8 +137,8 @@ TEST(DataLoading, RefusedData)
         f.openData(f.write(c.name, c.text));
         ASSERT_EQ(f.ui.errors.size(), 1u) << c.name;
         EXPECT_EQ(f.ui.errors[0], c.message) << c.name;
-        EXPECT_FALSE(f.core->ws.Data && !f.core->ws.Data->empty()) << c.name;
-        EXPECT_EQ(f.core->view.label(TLabel::Data_lab), "<-select file") << c.name;
+        EXPECT_FALSE(f.core->workspace().Data && !f.core->workspace().Data->empty()) << c.name;
+        EXPECT_EQ(f.core->view().label(TLabel::Data_lab), "<-select file") << c.name;
         EXPECT_FALSE(enabled(f, TAction::GPA)) << c.name;
         EXPECT_FALSE(enabled(f, TAction::PlotData)) << c.name;
         EXPECT_FALSE(f.core->busy());
@@ -152,8 +153,8 @@ TEST(DataLoading, ImagesAreMeasuredAndAMissingOneStopsTheLoad)
     // the third specimen has none; all three count in the mean size
     f.openData(f.write("d.vek", VekText(2, 4, true) + "LM=4\n1 2\n3 4\n5 6\n7 9\n"));
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
-    EXPECT_DOUBLE_EQ(f.core->ws.AveImageWidth, 64.0 * 2 / 3);
-    EXPECT_TRUE(f.core->ws.Data->AnyImages());
+    EXPECT_DOUBLE_EQ(f.core->workspace().AveImageWidth, 64.0 * 2 / 3);
+    EXPECT_TRUE(f.core->workspace().Data->AnyImages());
 
     // specimen by specimen: the photographs before a 3-D specimen are measured
     f.report.clear();
@@ -166,8 +167,8 @@ TEST(DataLoading, ImagesAreMeasuredAndAMissingOneStopsTheLoad)
     f.openData(f.write("e.vek", VekText(3, 4, true))); // img2.png is missing
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_NE(f.ui.errors[0].find("img2.png"), std::string::npos) << f.ui.errors[0];
-    EXPECT_FALSE(f.core->ws.Data);
-    EXPECT_EQ(f.core->view.label(TLabel::Data_lab), "<-select file");
+    EXPECT_FALSE(f.core->workspace().Data);
+    EXPECT_EQ(f.core->view().label(TLabel::Data_lab), "<-select file");
 }
 
 TEST(DataLoading, ANonexistentFileIsAMessage)
@@ -183,11 +184,11 @@ TEST(DataLoading, OneSpecimenIsAcceptedWhenTheModesMenuIsNotConsensus)
 {
     TAppFixture f;
     f.start();
-    f.core->ModeChangeMenu(1);
+    f.core->ModeChangeMenu(TMode::Target);
     f.openData(f.write("one.vek", VekText(1, 4)));
     EXPECT_TRUE(f.ui.errors.empty());
-    ASSERT_TRUE(f.core->ws.Data);
-    EXPECT_EQ(f.core->view.label(TLabel::data_lab_ref), "one.vek");
+    ASSERT_TRUE(f.core->workspace().Data);
+    EXPECT_EQ(f.core->view().label(TLabel::data_lab_ref), "one.vek");
     EXPECT_TRUE(enabled(f, TAction::OpenTarget));
 }
 
@@ -195,10 +196,10 @@ TEST(DataLoading, TwoLandmarksResetEveryPageLabel)
 {
     TAppFixture f;
     f.start();
-    f.core->PageControlChange(2);
+    f.core->PageControlChange(TMode::Targets);
     f.openData(f.write("two.vek", VekText(3, 2)));
     for (TLabel l : {TLabel::Data_lab, TLabel::data_lab_ref, TLabel::data_lab_estimates})
-        EXPECT_EQ(f.core->view.label(l), "<-select file");
+        EXPECT_EQ(f.core->view().label(l), "<-select file");
 }
 
 TEST(DataLoading, TargetsPageEnablesEstimationOnlyWithImages)
@@ -207,11 +208,11 @@ TEST(DataLoading, TargetsPageEnablesEstimationOnlyWithImages)
         TAppFixture f;
         f.start();
         f.writeImages(3);
-        f.core->PageControlChange(2);
+        f.core->PageControlChange(TMode::Targets);
         f.openData(f.write("d.vek", VekText(3, 4, images)));
-        EXPECT_EQ(f.core->view.label(TLabel::data_lab_estimates), "d.vek");
+        EXPECT_EQ(f.core->view().label(TLabel::data_lab_estimates), "d.vek");
         EXPECT_TRUE(enabled(f, TAction::OpenEstimates));
-        EXPECT_EQ(f.core->view.controlEnabled(TControl::EstimateImagesBtn), images);
+        EXPECT_EQ(f.core->view().controlEnabled(TControl::EstimateImagesBtn), images);
     }
 }
 
@@ -220,18 +221,18 @@ TEST(DataLoading, MoreThan255LandmarksSelectsTheFirst255)
     TAppFixture f;
     f.start();
     f.openData(f.write("big.vek", VekText(2, 300)));
-    ASSERT_TRUE(f.core->ws.Data);
-    EXPECT_EQ(f.core->ws.nSelectedLM, 300);
-    EXPECT_EQ(f.core->ws.SelectedLM.count(), 255u);
+    ASSERT_TRUE(f.core->workspace().Data);
+    EXPECT_EQ(f.core->workspace().nSelectedLM, 300);
+    EXPECT_EQ(f.core->workspace().SelectedLM.count(), 255u);
 }
 
 TEST(DataLoading, SizeFactorScalesTheMeanSizeAtLoad)
 {
     TAppFixture f;
     f.start();
-    f.core->ws.SizeFactor = 1.5;
+    ASSERT_FALSE(f.core->SetImageAdjustments("0", "0", "1.5"));
     f.openData(f.write("d.vek", VekText(3, 4)));
-    EXPECT_NEAR(f.core->ws.MeanCsize, f.core->ws.ReadMeanCsize * 1.5, 1e-12);
+    EXPECT_NEAR(f.core->workspace().MeanCsize, f.core->workspace().ReadMeanCsize * 1.5, 1e-12);
 }
 
 TEST(DataLoading, ReaderMessagesThatDoNotStopReachTheUser)
@@ -241,8 +242,8 @@ TEST(DataLoading, ReaderMessagesThatDoNotStopReachTheUser)
     f.openData(f.write("d.vek", VekText(3, 4) + "ID=A\nstray line\n"));
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_EQ(f.ui.errors[0], "Error in input file, \"=\" not found");
-    ASSERT_TRUE(f.core->ws.Data);
-    EXPECT_EQ((*f.core->ws.Data)[2].ID(), " "); // the stray line repeats ID= with nothing
+    ASSERT_TRUE(f.core->workspace().Data);
+    EXPECT_EQ((*f.core->workspace().Data)[2].ID(), " "); // the stray line repeats ID= with nothing
 }
 
 TEST(Modes, PageChangeDiscardsDataAndWritesTheHeading)
@@ -251,24 +252,24 @@ TEST(Modes, PageChangeDiscardsDataAndWritesTheHeading)
     f.start();
     f.openData(f.write("d.vek", VekText(3, 4)));
     f.report.clear();
-    f.core->PageControlChange(1);
-    EXPECT_FALSE(f.core->ws.Data);
+    f.core->PageControlChange(TMode::Target);
+    EXPECT_FALSE(f.core->workspace().Data);
     EXPECT_EQ(f.report, (std::vector<std::string> {" ", "@H..... Fit to target mode .....", " "}));
-    EXPECT_EQ(f.core->view.label(TLabel::target_lab), "<- select target config.");
+    EXPECT_EQ(f.core->view().label(TLabel::target_lab), "<- select target config.");
     EXPECT_TRUE(enabled(f, TAction::OpenTarget));
     EXPECT_FALSE(enabled(f, TAction::PlotData));
-    EXPECT_FALSE(f.core->view.controlEnabled(TControl::ProcrustesFitRefBtn));
-    EXPECT_TRUE(f.core->view.menuEnabled(TMenu::ActionsTarget));
-    EXPECT_FALSE(f.core->view.menuEnabled(TMenu::ActionsConsensus));
-    EXPECT_EQ(f.core->view.modesMenu, 0); // picking a page leaves the Modes menu as it was
+    EXPECT_FALSE(f.core->view().controlEnabled(TControl::ProcrustesFitRefBtn));
+    EXPECT_TRUE(f.core->view().menuEnabled(TMenu::ActionsTarget));
+    EXPECT_FALSE(f.core->view().menuEnabled(TMenu::ActionsConsensus));
+    EXPECT_EQ(f.core->view().modesMenu, TMode::Consensus); // picking a page leaves the Modes menu as it was
 
     f.report.clear();
-    f.core->ModeChangeMenu(2);
+    f.core->ModeChangeMenu(TMode::Targets);
     EXPECT_EQ(f.report,
         (std::vector<std::string> {
             "Mode = unwarp to target configurations", " ", "@H..... Fit to multiple targets mode .....", " "}));
-    EXPECT_EQ(f.core->ws.Mode, 2);
-    EXPECT_EQ(f.core->view.modesMenu, 2);
+    EXPECT_EQ(f.core->workspace().Mode, TMode::Targets);
+    EXPECT_EQ(f.core->view().modesMenu, TMode::Targets);
 }
 
 TEST(Shutdown, QuestionsInOrderAndOptionSetsSaved)
@@ -291,13 +292,13 @@ TEST(Shutdown, QuestionsInOrderAndOptionSetsSaved)
     for (const Case& c : cases) {
         TAppFixture f;
         f.start();
-        f.core->ws.AlignedSaved = c.aligned;
-        f.core->ws.UnwarpedSaved = c.unwarped;
-        f.core->ws.EstimatesSaved = c.estimates;
+        TCoreTestAccess::workspace(*f.core).AlignedSaved = c.aligned;
+        TCoreTestAccess::workspace(*f.core).UnwarpedSaved = c.unwarped;
+        TCoreTestAccess::workspace(*f.core).EstimatesSaved = c.estimates;
         f.ui.answers = c.answers;
         EXPECT_EQ(f.core->FormCloseQuery(), c.closes);
         EXPECT_EQ(f.ui.questions, c.questions);
-        EXPECT_EQ(static_cast<bool>(f.core->ws.SpecimenPlotOptions), !c.closes);
+        EXPECT_EQ(static_cast<bool>(f.core->workspace().SpecimenPlotOptions), !c.closes);
         if (c.closes) {
             SetDecimalSeparator(',');
             f.core->FormClose();
@@ -330,15 +331,15 @@ TEST(DataLoading, MatrixFilesToo)
         "\" aligned wings\n1 2B 6 0\nwing01.jpg 1.0 2.0 3.0 4.0 5.0 6.5\n"
         "wing02.jpg 1.1 2.1 3.1 4.1 5.1 6.1\n"));
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
-    ASSERT_TRUE(f.core->ws.Data);
-    EXPECT_EQ(f.core->ws.nLM, 3);
-    EXPECT_EQ(f.core->ws.nSpec, 2);
-    EXPECT_FALSE(f.core->ws.Data->AnyImages());
-    EXPECT_DOUBLE_EQ((*f.core->ws.Data)[0].OrigCsize(), (*f.core->ws.Data)[0].csize());
-    EXPECT_EQ(f.core->view.label(TLabel::Data_lab), "wings.QMX");
+    ASSERT_TRUE(f.core->workspace().Data);
+    EXPECT_EQ(f.core->workspace().nLM, 3);
+    EXPECT_EQ(f.core->workspace().nSpec, 2);
+    EXPECT_FALSE(f.core->workspace().Data->AnyImages());
+    EXPECT_DOUBLE_EQ((*f.core->workspace().Data)[0].OrigCsize(), (*f.core->workspace().Data)[0].csize());
+    EXPECT_EQ(f.core->view().label(TLabel::Data_lab), "wings.QMX");
 
     f.openData(f.write("bad.qmx", "LM=3\n"));
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_EQ(f.ui.errors[0], "Wrong format, perhaps this is a vek file?");
-    EXPECT_FALSE(f.core->ws.Data);
+    EXPECT_FALSE(f.core->workspace().Data);
 }

@@ -2,11 +2,13 @@
 #include "app/vekoracore.h"
 #include "dialogs/widgets/placement.h"
 #include "dialogs/widgets/printimage.h"
+#include "dialogs/widgets/windowregistry.h"
 #include "fileio/inifile.h"
 #include "fileio/settings.h"
 #include "imaging/widgets/deltadialog.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QWidget>
 #include <QtTest>
 
@@ -22,7 +24,7 @@ private slots:
         TVekoraCore core(ui);
         core.FormCreate({});
         TDeltaF dialog(
-            core.ws.DeltaX, core.ws.DeltaY, "1",
+            core.workspace().DeltaX, core.workspace().DeltaY, "1",
             [&core](const std::string& x, const std::string& y, const std::string& s) {
                 return core.SetImageAdjustments(x, y, s);
             },
@@ -35,14 +37,14 @@ private slots:
         dialog.Yedit()->setText(QStringLiteral("down"));
         dialog.accept();
         QVERIFY(dialog.isVisible()); // stays open at the bad field
-        QCOMPARE(core.ws.DeltaX, 12);
+        QCOMPARE(core.workspace().DeltaX, 12);
         QCOMPARE(ui.errors.back(), std::string("'down' is not a valid integer value"));
         dialog.Yedit()->setText(QStringLiteral("-4"));
         dialog.SizeEdit()->setText(QStringLiteral("1.25"));
         dialog.accept();
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(core.ws.DeltaY, -4);
-        QCOMPARE(core.ws.SizeFactor, 1.25);
+        QCOMPARE(core.workspace().DeltaY, -4);
+        QCOMPARE(core.workspace().SizeFactor, 1.25);
     }
 
     void printedImagesFillThePageCentred()
@@ -91,6 +93,44 @@ private slots:
         PlaceFormFromSettings(p, ini, "PlotSpecimens");
         QCOMPARE(p.pos(), QPoint(120, 80));
         QCOMPARE(p.size(), QSize(500, 300)); // Height=0 keeps the designed height
+    }
+
+    void registryClosesAndForgetsWindowsByFlag()
+    {
+        // stand-ins for the plot windows
+        TWindowRegistry registry;
+        QPointer<QWidget> data = new QWidget, con = new QWidget, ave = new QWidget;
+        for (QWidget* w : {data.data(), con.data(), ave.data()})
+            w->show();
+        registry.add(WinPlotData, data);
+        registry.add(WinPlotCon, con);
+        registry.add(WinPlotAve, ave);
+        QCOMPARE(registry.window(WinPlotCon), con.data());
+        QCOMPARE(registry.window(WinPlotUnwarp), nullptr);
+
+        registry.close(WinPlotCon | WinPlotAve | WinPlotUnwarp);
+        QVERIFY(!con->isVisible() && !ave->isVisible());
+        QCOMPARE(registry.window(WinPlotCon), nullptr);
+        QCOMPARE(registry.window(WinPlotAve), nullptr);
+        QCOMPARE(registry.window(WinPlotData), data.data());
+        QVERIFY(data->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(con.isNull() && ave.isNull()); // freed
+        QVERIFY(!data.isNull());
+
+        // a second window for a flag replaces the first, which closes
+        QPointer<QWidget> data2 = new QWidget;
+        registry.add(WinPlotData, data2);
+        registry.add(WinPlotData, data2); // the same one again: nothing closes
+        QCOMPARE(registry.window(WinPlotData), data2.data());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(data.isNull());
+        QVERIFY(!data2.isNull());
+
+        // a window freed elsewhere is forgotten
+        delete data2.data();
+        QCOMPARE(registry.window(WinPlotData), nullptr);
+        registry.close(WinPlotData);
     }
 };
 

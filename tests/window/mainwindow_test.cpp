@@ -1,6 +1,7 @@
 #include "app/reportlines.h"
 #include "app/userinterface.h"
 #include "app/widgets/mainwindow.h"
+#include "common/coretestaccess.h"
 #include "dialogs/widgets/helpwindow.h"
 #include "model/numfmt.h"
 #include "report/widgets/reportwindow.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
@@ -38,11 +40,11 @@ private:
             s.settingsFile = dir.path().toStdString() + "/Vekora.ini";
             w->FormCreate(s);
             // the lines still reach the report window, and this list too
-            auto toWindow = w->core().ws.ReportProc;
-            w->core().ws.ReportProc = [this, toWindow](const std::string& l) {
+            auto toWindow = w->core().reportProc();
+            w->core().setReportProc([this, toWindow](const std::string& l) {
                 toWindow(l);
                 report << QString::fromStdString(l);
-            };
+            });
         }
         QPushButton* button(const char* name) const { return w->button(QLatin1String(name)); }
     };
@@ -87,7 +89,7 @@ private slots:
         QVERIFY2(s.ui.errors.empty(), s.ui.errors.empty() ? "" : s.ui.errors[0].c_str());
         QCOMPARE(s.w->label(TLabel::Data_lab)->text(), QStringLiteral("study.vek"));
         QVERIFY(s.button("GPAConsensusBtn")->isEnabled());
-        QVERIFY(s.w->core().view.actionEnabled(TAction::PlotData));
+        QVERIFY(s.w->core().view().actionEnabled(TAction::PlotData));
         QVERIFY(!s.button("PlotDataConsensusBtn")->isEnabled()); // the plot windows come later
         QVERIFY(!s.button("UnwarpConsensusBtn")->isEnabled());
         QVERIFY(s.report.contains(QStringLiteral("There are 12 specimens")));
@@ -116,7 +118,7 @@ private slots:
     void consensusRunFromTheButtons()
     {
         Started s;
-        s.w->core().imageThreads = 1;
+        s.w->core().setImageThreads(1);
         s.ui.files = {std::string(VEKORA_EXAMPLES) + "/study.vek"};
         QTest::mouseClick(s.button("OpenButton"), Qt::LeftButton);
         QVERIFY(!menuItem(s.w.get(), QStringLiteral("Save consensus..."))->isEnabled());
@@ -138,7 +140,7 @@ private slots:
         s.ui.saveFiles = {s.dir.path().toStdString() + "/average.png"};
         menuItem(s.w.get(), QStringLiteral("Save image ..."))->trigger();
         QImage saved(s.dir.path() + QStringLiteral("/average.png"));
-        QCOMPARE(saved.size(), QSize(s.w->core().ws.OutWidth, s.w->core().ws.OutHeight));
+        QCOMPARE(saved.size(), QSize(s.w->core().workspace().OutWidth, s.w->core().workspace().OutHeight));
     }
 
     void nothingElseStartsWhileAStepRuns()
@@ -169,7 +171,7 @@ private slots:
                 || menuItem(&w, QStringLiteral("Unwarp to target"))->isEnabled()
                 || w.action(TAction::OpenData)->isEnabled() || w.button(QStringLiteral("OpenButton"))->isEnabled();
             // a page change or a decimal change asked for now does nothing
-            w.core().PageControlChange(1);
+            w.core().PageControlChange(TMode::Target);
             w.core().DecimalMenuCommaClick();
         };
         ui.files = {std::string(VEKORA_EXAMPLES) + "/study.vek"};
@@ -177,9 +179,9 @@ private slots:
         ui.look = nullptr;
         QCOMPARE(looks, 12);
         QVERIFY(!anythingEnabled);
-        QCOMPARE(w.core().ws.Mode, 0);
+        QCOMPARE(w.core().workspace().Mode, TMode::Consensus);
         QCOMPARE(DecimalSeparator(), '.');
-        QVERIFY(w.core().ws.Data != nullptr);
+        QVERIFY(w.core().workspace().Data != nullptr);
         QVERIFY(w.pages()->tabBar()->isEnabled());
         QVERIFY(w.action(TAction::GPA)->isEnabled());
     }
@@ -249,11 +251,31 @@ private slots:
         QVERIFY(f.readAll().contains("DecimalChar=."));
     }
 
+    void actionsCloseThePlotWindowsTheyMakeStale()
+    {
+        Started s;
+        QPointer<QWidget> data = new QWidget, con = new QWidget, est = new QWidget;
+        s.w->windows().add(WinPlotData, data);
+        s.w->windows().add(WinPlotCon, con);
+        s.w->windows().add(WinPlotEstImage, est);
+        // a new data file closes every window but the data plot
+        s.ui.files = {std::string(VEKORA_EXAMPLES) + "/study.vek"};
+        QTest::mouseClick(s.button("OpenButton"), Qt::LeftButton);
+        QCOMPARE(s.w->windows().window(WinPlotData), data.data());
+        QCOMPARE(s.w->windows().window(WinPlotCon), nullptr);
+        QCOMPARE(s.w->windows().window(WinPlotEstImage), nullptr);
+        // a page change closes them all
+        s.w->pages()->setCurrentIndex(1);
+        QCOMPARE(s.w->windows().window(WinPlotData), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(data.isNull() && con.isNull() && est.isNull());
+    }
+
     void closingAsksAboutUnsavedResults()
     {
         Started s;
         s.w->show();
-        s.w->core().ws.AlignedSaved = false;
+        TCoreTestAccess::workspace(s.w->core()).AlignedSaved = false;
         s.ui.answers = {false};
         QVERIFY(!s.w->close());
         QVERIFY(s.w->isVisible());

@@ -199,7 +199,7 @@ private slots:
             QCOMPARE(ActiveStyleName(), QLatin1String(c.stored));
             QCOMPARE(QApplication::palette().color(QPalette::Window), WindowColour(QLatin1String(c.stored)));
             QCOMPARE(s.stored(), std::string(c.stored));
-            QCOMPARE(s.w->core().ws.StyleName, std::string(c.stored));
+            QCOMPARE(s.w->core().workspace().StyleName, std::string(c.stored));
             QCOMPARE(s.w->gauge()->palette().color(QPalette::Highlight), GaugeColour());
         }
     }
@@ -265,7 +265,7 @@ private slots:
     {
         Started s;
         QWidget a, b;
-        const TIniFile* ini = s.w->core().ws.SettingsFile.get();
+        const TIniFile* ini = s.w->core().settings();
         TAboutF* box = ShowSharedAboutBox(ini, &a);
         QCOMPARE(box->label("Version")->text(), QStringLiteral("Version: 2.06"));
         QCOMPARE(ShowSharedAboutBox(ini, &b), box);

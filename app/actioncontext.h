@@ -1,0 +1,35 @@
+#pragma once
+
+#include "numerics/computehooks.h"
+
+#include <functional>
+#include <string>
+
+namespace vek {
+
+class TUserInterface;
+class TViewState;
+struct TWorkspace;
+
+// What every workflow works with: the workspace and the view state it
+// changes, the user interface, the report and the requests to the windows.
+struct TActionContext {
+    TWorkspace& ws;
+    TViewState& view;
+    TUserInterface& ui;
+    // Worker threads of the image steps: 0 for all cores.
+    unsigned imageThreads = 0;
+    // Asks the window to close these plot windows (TWindowFlag values).
+    std::function<void(unsigned windows)> closeWindows;
+
+    // Writes one report line.
+    void report(const std::string& line) const;
+    // The report as a line sink for the computations and prints: it writes
+    // nothing while no report is bound.
+    std::function<void(const std::string&)> reportProc() const;
+    // The hooks of a superimposition: the gauge, the busy cursor, the message
+    // pump and the box for errors that do not stop it.
+    TComputeHooks computeHooks() const;
+};
+
+} // namespace vek

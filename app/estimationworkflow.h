@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/outcome.h"
+
+namespace vek {
+
+struct TActionContext;
+
+// The Targets page: a file of target configurations, an image estimated for
+// each target, and saving them. Owns the estimates of the workspace:
+// EstimatesFileName, EstimatedConfigsData, EstimatedPictures,
+// EstimatesSaved, ImageBaseName and ImageType, with the view's states of
+// those steps.
+class TEstimationWorkflow {
+public:
+    explicit TEstimationWorkflow(TActionContext& ctx) : FCtx(ctx) { }
+
+    // "Targets ...": the target configurations, rescaled to the data.
+    TOutcome OpenEstimatesActionExecute();
+    // "Estimate targets": for each target, the data fitted to it, their
+    // photographs unwarped onto it and averaged.
+    TOutcome EstimateImagesActionExecute();
+    // "Save estimates to vek file ...": the targets with their images.
+    TOutcome SaveEstimatesClick();
+    // Frees the estimated images (a new target of the Target page does).
+    void discardImages();
+    // Frees the targets and their images (their part of ClearDataStorage).
+    void clear();
+
+private:
+    TActionContext& FCtx;
+};
+
+} // namespace vek

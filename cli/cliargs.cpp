@@ -1,0 +1,177 @@
+#include "cli/cliargs.h"
+
+#include "app/vekoracore.h"
+#include "fileio/inifile.h"
+#include "fileio/settings.h"
+#include "imaging/imagefiles.h"
+#include "model/numfmt.h"
+
+namespace vek {
+
+const char* const kCliUsage = "Usage:\n"
+                              "  vekora-cli [OPTIONS] info DATA\n"
+                              "  vekora-cli [OPTIONS] consensus DATA -o DIR\n"
+                              "  vekora-cli [OPTIONS] target DATA TARGET -o DIR\n"
+                              "  vekora-cli [OPTIONS] targets DATA TARGETS -o DIR\n"
+                              "  vekora-cli --help | --version\n"
+                              "\n"
+                              "DATA, TARGET and TARGETS are landmark files (.VEK or .QMX, any letter case).\n"
+                              "\n"
+                              "Commands (each runs the main window's own actions, in this order):\n"
+                              "  info        \"Data ...\" on DATA\n"
+                              "  consensus   \"Data ...\" on DATA, \"GPA\"; with images \"Unwarp\", \"Average\"\n"
+                              "  target      the Target page, \"Data ...\" on DATA, \"Target config. ...\" on\n"
+                              "              TARGET, \"Fit to Target\"; with images \"Unwarp\", \"Average\"\n"
+                              "  targets     the Targets page, \"Data ...\" on DATA, \"Targets ...\" on\n"
+                              "              TARGETS; with images \"Estimate targets\"\n"
+                              "Then they write into DIR: report.txt; consensus.vek, aligned.vek and\n"
+                              "aligned.qmx (consensus, target); with images unw01.PNG ... and average.png\n"
+                              "(consensus, target) or estimates.vek and est_001.PNG ... (targets).\n"
+                              "\n"
+                              "Options:\n"
+                              "  -o, --out DIR    output folder (created when missing); not for info\n"
+                              "  --decimal C      the decimal character, \".\" or \",\" (default \".\")\n"
+                              "  --dx N, --dy N   image adjustments: shift in pixels (integers, default 0)\n"
+                              "  --size F         image adjustment: magnification (default 1)\n"
+                              "  --image-type T   type of the images written: png, jpg, tif, bmp, ... (default png)\n"
+                              "  --no-images      stop after the superimposition even when the data name images\n"
+                              "  --threads N      worker threads for the images (default: all cores)\n"
+                              "  --settings FILE  read and write this settings file as the program does\n"
+                              "  -q, --quiet      do not print the report\n"
+                              "  -h, --help       print this help\n"
+                              "  --version        print the program's version\n"
+                              "  --               what follows are commands and files, not options\n"
+                              "\n"
+                              "The report goes to standard output, every message the program would show\n"
+                              "in a box to standard error. Exit status: 0 when every step ran and every\n"
+                              "file was written, 1 when a step failed, 2 for a usage error.\n";
+
+namespace {
+
+// Reads the options and operands; a usage error's text, or nothing when
+// they are sound (or ask for help or the version: `kind` says so).
+std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptions& opt, TCliArgs::TKind& kind)
+{
+    bool options = true; // until "--"
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (options && a == "--") {
+            options = false;
+            continue;
+        }
+        if (!options) {
+            if (opt.command.empty())
+                opt.command = a;
+            else
+                opt.operands.push_back(a);
+            continue;
+        }
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return args[++i];
+        };
+        if (a == "-h" || a == "--help") {
+            kind = TCliArgs::TKind::Help;
+            return std::nullopt;
+        }
+        if (a == "--version") {
+            kind = TCliArgs::TKind::Version;
+            return std::nullopt;
+        }
+        if (a == "-q" || a == "--quiet") {
+            opt.quiet = true;
+        } else if (a == "--no-images") {
+            opt.noImages = true;
+        } else if (a == "--decimal") {
+            const auto v = value();
+            if (!v || (*v != "." && *v != ","))
+                return "--decimal takes \".\" or \",\"";
+            opt.decimal = (*v)[0];
+        } else if (a == "--image-type") {
+            const auto v = value();
+            if (!v || v->empty())
+                return a + " takes a value";
+            opt.imageType = *v;
+            if (opt.imageType[0] == '.')
+                opt.imageType.erase(0, 1);
+            if (opt.imageType.find_first_of("./\\") != std::string::npos || !IsSupportedImageType("x." + opt.imageType))
+                return "the image writer does not support the type '" + opt.imageType + "'";
+        } else if (a == "--threads") {
+            const auto v = value();
+            const auto n = v ? ParseInt(*v) : std::nullopt;
+            if (!n || *n < 1 || *n > 256)
+                return std::string("--threads takes a number from 1 to 256");
+            opt.threads = static_cast<unsigned>(*n);
+        } else if (a == "-o" || a == "--out" || a == "--settings" || a == "--dx" || a == "--dy" || a == "--size") {
+            const auto v = value();
+            if (!v || v->empty())
+                return a + " takes a value";
+            if (a == "-o" || a == "--out")
+                opt.out = *v;
+            else if (a == "--settings")
+                opt.settings = *v;
+            else if (a == "--dx")
+                opt.dx = *v;
+            else if (a == "--dy")
+                opt.dy = *v;
+            else
+                opt.size = *v;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return "unknown option '" + a + "'";
+        } else if (opt.command.empty()) {
+            opt.command = a;
+        } else {
+            opt.operands.push_back(a);
+        }
+    }
+    if (opt.command.empty())
+        return std::string("no command given");
+    const std::size_t operands = opt.command == "info" || opt.command == "consensus" ? 1u
+        : opt.command == "target" || opt.command == "targets"                        ? 2u
+                                                                                     : 0u;
+    if (operands == 0)
+        return "unknown command '" + opt.command + "'";
+    if (opt.operands.size() != operands)
+        return opt.command + (operands == 1 ? " takes one landmark file" : " takes two landmark files");
+    if (opt.command != "info" && opt.out.empty())
+        return opt.command + " needs an output folder (-o DIR)";
+    if (opt.dx && !ParseInt(*opt.dx))
+        return std::string("--dx takes an integer");
+    if (opt.dy && !ParseInt(*opt.dy))
+        return std::string("--dy takes an integer");
+    return std::nullopt;
+}
+
+// --size is written with the decimal character of the run.
+std::optional<std::string> checkSize(const TCliOptions& opt)
+{
+    if (!opt.size)
+        return std::nullopt;
+    const char decimal = opt.decimal ? *opt.decimal
+        : opt.settings.empty()       ? '.'
+                                     : SettingsDecimalChar(TIniFile(CleanPath(opt.settings)));
+    const auto f = ParseFloat(*opt.size, decimal);
+    if (!f)
+        return "--size takes a number written with the decimal character \"" + std::string(1, decimal) + "\"";
+    if (const auto bad = CheckSizeFactor(*f))
+        return "--size: " + *bad;
+    return std::nullopt;
+}
+
+} // namespace
+
+TCliArgs ParseCliArgs(const std::vector<std::string>& args)
+{
+    TCliArgs result;
+    auto error = parse(args, result.options, result.kind);
+    if (!error && result.kind == TCliArgs::TKind::Run)
+        error = checkSize(result.options);
+    if (error) {
+        result.kind = TCliArgs::TKind::UsageError;
+        result.error = *error;
+    }
+    return result;
+}
+
+} // namespace vek

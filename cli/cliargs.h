@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vek {
+
+// A run of vekora-cli as its arguments give it.
+struct TCliOptions {
+    std::string command; // info, consensus, target or targets
+    std::vector<std::string> operands; // the landmark files
+    std::string out;
+    std::optional<char> decimal;
+    std::optional<std::string> dx, dy, size; // as typed
+    std::string imageType = "png"; // without a dot
+    unsigned threads = 0;
+    bool noImages = false;
+    std::string settings;
+    bool quiet = false;
+};
+
+// What the arguments ask for.
+struct TCliArgs {
+    enum class TKind { Run, Help, Version, UsageError };
+    TKind kind = TKind::Run;
+    TCliOptions options; // for Run
+    std::string error; // for UsageError: what is wrong, in one line
+};
+
+// Reads the arguments that follow the program's name, left to right: the
+// first usage error, "--help" or "--version" ends the reading. "--size" is
+// checked last, with the decimal character of the run: "--decimal", else the
+// settings file's, else a period.
+TCliArgs ParseCliArgs(const std::vector<std::string>& args);
+
+// The text "--help" prints.
+extern const char* const kCliUsage;
+
+} // namespace vek
