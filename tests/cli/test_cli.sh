@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end tests of vekora-cli: exit statuses, report on standard output,
-# messages on standard error.
+# messages on standard error. Each case is a function case_<name> that runs
+# in a fresh folder of its own and makes every file it needs; ctest runs one
+# case per entry (cli.<name>):
+#   test_cli.sh CLI EXAMPLES CASE
+#   test_cli.sh --list            the cases, one per line
 set -u
-cli=$(realpath "$1")
-examples=$(realpath "$2")
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 passed=0
 failed=0
 
@@ -21,135 +21,251 @@ check() { # name, condition
 }
 run() { "$cli" "$@" >"$tmp/out" 2>"$tmp/err"; echo $?; }
 
-rc=$(run info "$examples/study.vek")
-check "info exits 0" '[ "$rc" = 0 ]'
-check "info prints the report" 'grep -qx "There are 12 specimens" "$tmp/out"'
-check "info prints the load lines first" '[ "$(head -n 1 "$tmp/out")" = "Load data file: $examples/study.vek" ]'
-check "info writes nothing on stderr" '[ ! -s "$tmp/err" ]'
+# Inputs made from the example study.
+plain() { grep -v '^IMAGE=' "$examples/study.vek" >"$tmp/plain.vek"; } # no photographs
+comma() { plain && sed 's/\./,/g' "$tmp/plain.vek" >"$tmp/comma.vek"; } # decimal commas
+photographs() { cp "$examples/targets.vek" "$examples"/fish*.jpg "$tmp/"; } # a study folder of its own
+noimage3() { sed '/^IMAGE=fish03.jpg$/d' "$examples/study.vek" >"$tmp/noimage3.vek"; } # specimen 3 names none
 
-rc=$(run -q info "$examples/study.vek")
-check "quiet prints nothing" '[ "$rc" = 0 ] && [ ! -s "$tmp/out" ]'
+case_info() {
+    rc=$(run info "$examples/study.vek")
+    check "info exits 0" '[ "$rc" = 0 ]'
+    check "info prints the report" 'grep -qx "There are 12 specimens" "$tmp/out"'
+    check "info prints the load lines first" '[ "$(head -n 1 "$tmp/out")" = "Load data file: $examples/study.vek" ]'
+    check "info writes nothing on stderr" '[ ! -s "$tmp/err" ]'
+}
 
-rc=$(run info "$tmp/missing.vek")
-check "a missing file exits 1 with a message" '[ "$rc" = 1 ] && grep -q "^Cannot open file" "$tmp/err"'
+case_quiet() {
+    rc=$(run -q info "$examples/study.vek")
+    check "quiet prints nothing" '[ "$rc" = 0 ] && [ ! -s "$tmp/out" ]'
+}
 
-printf 'LM=3\n1 2\n3 4\n5 6\n' >"$tmp/one.vek"
-rc=$(run info "$tmp/one.vek")
-check "one specimen exits 1" '[ "$rc" = 1 ] && grep -qx "Need at least two specimens" "$tmp/err"'
+case_missing_file() {
+    rc=$(run info "$tmp/missing.vek")
+    check "a missing file exits 1 with a message" '[ "$rc" = 1 ] && grep -q "^Cannot open file" "$tmp/err"'
+}
 
-rc=$(run --decimal , info "$examples/study.vek")
-check "comma decimal on a period file" '[ "$rc" = 1 ] && grep -qx "Bad decimal character in coordinates?" "$tmp/err"'
+case_one_specimen() {
+    printf 'LM=3\n1 2\n3 4\n5 6\n' >"$tmp/one.vek"
+    rc=$(run info "$tmp/one.vek")
+    check "one specimen exits 1" '[ "$rc" = 1 ] && grep -qx "Need at least two specimens" "$tmp/err"'
+}
 
-grep -v '^IMAGE=' "$examples/study.vek" >"$tmp/plain.vek"
-sed 's/\./,/g' "$tmp/plain.vek" >"$tmp/comma.vek"
-rc=$(run --decimal , info "$tmp/comma.vek")
-check "comma decimal file" '[ "$rc" = 0 ] && grep -qx "There are 12 specimens" "$tmp/out"'
+case_comma_on_period_file() {
+    rc=$(run --decimal , info "$examples/study.vek")
+    check "comma decimal on a period file" '[ "$rc" = 1 ] && grep -qx "Bad decimal character in coordinates?" "$tmp/err"'
+}
 
-cp "$tmp/plain.vek" "$tmp/UPPER.VEK"
-rc=$(run info "$tmp/UPPER.VEK")
-check "upper-case extension" '[ "$rc" = 0 ]'
+case_comma_file() {
+    comma
+    rc=$(run --decimal , info "$tmp/comma.vek")
+    check "comma decimal file" '[ "$rc" = 0 ] && grep -qx "There are 12 specimens" "$tmp/out"'
+}
 
-rc=$(run info)
-check "missing operand is a usage error" '[ "$rc" = 2 ] && grep -q "Try" "$tmp/err"'
-rc=$(run --bogus info "$examples/study.vek")
-check "unknown option is a usage error" '[ "$rc" = 2 ]'
-rc=$(run --decimal x info "$examples/study.vek")
-check "bad decimal is a usage error" '[ "$rc" = 2 ]'
-rc=$(run --version)
-check "version" '[ "$rc" = 0 ] && grep -qx "Vekora ver. 2.06" "$tmp/out"'
-rc=$(run --help)
-check "help" '[ "$rc" = 0 ] && grep -q "vekora-cli \[OPTIONS\] info DATA" "$tmp/out"'
+case_upper_case_extension() {
+    plain
+    cp "$tmp/plain.vek" "$tmp/UPPER.VEK"
+    rc=$(run info "$tmp/UPPER.VEK")
+    check "upper-case extension" '[ "$rc" = 0 ]'
+}
 
-rc=$(run --settings "$tmp/s/Vekora.ini" --decimal , info "$tmp/comma.vek")
-check "settings file written" '[ "$rc" = 0 ] && grep -qx "DecimalChar=," "$tmp/s/Vekora.ini" && grep -q "^\[PlotConsensusOp\]" "$tmp/s/Vekora.ini"'
+case_usage_errors() {
+    rc=$(run info)
+    check "missing operand is a usage error" '[ "$rc" = 2 ] && grep -q "Try" "$tmp/err"'
+    rc=$(run --bogus info "$examples/study.vek")
+    check "unknown option is a usage error" '[ "$rc" = 2 ]'
+    rc=$(run --decimal x info "$examples/study.vek")
+    check "bad decimal is a usage error" '[ "$rc" = 2 ]'
+    rc=$(run consensus "$examples/study.vek")
+    check "consensus without -o is a usage error" '[ "$rc" = 2 ]'
+    rc=$(run --image-type xyz consensus "$examples/study.vek" -o "$tmp/x")
+    check "an image type the writer lacks is a usage error" '[ "$rc" = 2 ]'
+    rc=$(run --image-type png.jpg consensus "$examples/study.vek" -o "$tmp/dots")
+    check "an image type with a dot is a usage error" '[ "$rc" = 2 ]'
+}
 
-rc=$(run consensus "$examples/study.vek" -o "$tmp/cons")
-check "consensus exits 0" '[ "$rc" = 0 ]'
-check "consensus writes its files" '[ -s "$tmp/cons/report.txt" ] && [ -s "$tmp/cons/consensus.vek" ] && [ -s "$tmp/cons/aligned.vek" ] && [ -s "$tmp/cons/aligned.qmx" ]'
-check "report.txt holds the header and the report" '[ "$(sed -n 3p "$tmp/cons/report.txt")" = "$(printf "%074d" 0 | tr 0 -)" ] && grep -qx "There are 12 specimens" "$tmp/cons/report.txt" && grep -qx "..... GPS ....." "$tmp/cons/report.txt"'
-check "report.txt holds what was printed" '[ "$(tail -n +4 "$tmp/cons/report.txt")" = "$(cat "$tmp/out")" ]'
-check "aligned.vek reads back" '"$cli" -q info "$tmp/cons/aligned.vek" && "$cli" -q info "$tmp/cons/aligned.qmx"'
-check "consensus names its data" 'grep -q "^ID=Consensus (Data=" "$tmp/cons/consensus.vek"'
+case_version_and_help() {
+    rc=$(run --version)
+    check "version" '[ "$rc" = 0 ] && grep -qx "Vekora ver. 2.06" "$tmp/out"'
+    rc=$(run --help)
+    check "help" '[ "$rc" = 0 ] && grep -q "vekora-cli \[OPTIONS\] info DATA" "$tmp/out"'
+}
 
-check "consensus unwarps and averages the photographs" 'ls "$tmp/cons" | grep -c "^unw[0-9][0-9]\.PNG$" | grep -qx 12 && [ "$(head -c 4 "$tmp/cons/average.png" | od -An -c | tr -d " ")" = "211PNG" ]'
-check "the report logs the image steps" 'grep -qx "..... Unwarping ....." "$tmp/out" && grep -q "^Completed averaging at: " "$tmp/out"'
+case_settings_written() {
+    comma
+    rc=$(run --settings "$tmp/s/Vekora.ini" --decimal , info "$tmp/comma.vek")
+    check "settings file written" '[ "$rc" = 0 ] && grep -qx "DecimalChar=," "$tmp/s/Vekora.ini" && grep -q "^\[PlotConsensusOp\]" "$tmp/s/Vekora.ini"'
+}
 
-rc=$(run -q --threads 1 --image-type jpg consensus "$examples/study.vek" -o "$tmp/one")
-check "one thread and JPEG images" '[ "$rc" = 0 ] && [ -s "$tmp/one/unw12.JPG" ] && [ -s "$tmp/one/average.jpg" ]'
-rc=$(run -q --threads 1 consensus "$examples/study.vek" -o "$tmp/one-png")
-check "one thread gives the same average as all" 'cmp -s "$tmp/one-png/average.png" "$tmp/cons/average.png"'
-rc=$(run -q --no-images consensus "$examples/study.vek" -o "$tmp/noimg")
-check "--no-images stops after the superimposition" '[ "$rc" = 0 ] && [ -s "$tmp/noimg/aligned.vek" ] && [ ! -e "$tmp/noimg/average.png" ]'
-rc=$(run --image-type xyz consensus "$examples/study.vek" -o "$tmp/x")
-check "an image type the writer lacks is a usage error" '[ "$rc" = 2 ]'
+case_consensus() {
+    rc=$(run consensus "$examples/study.vek" -o "$tmp/cons")
+    check "consensus exits 0" '[ "$rc" = 0 ]'
+    check "consensus writes its files" '[ -s "$tmp/cons/report.txt" ] && [ -s "$tmp/cons/consensus.vek" ] && [ -s "$tmp/cons/aligned.vek" ] && [ -s "$tmp/cons/aligned.qmx" ]'
+    check "report.txt holds the header and the report" '[ "$(sed -n 3p "$tmp/cons/report.txt")" = "$(printf "%074d" 0 | tr 0 -)" ] && grep -qx "There are 12 specimens" "$tmp/cons/report.txt" && grep -qx "..... GPS ....." "$tmp/cons/report.txt"'
+    check "report.txt holds what was printed" '[ "$(tail -n +4 "$tmp/cons/report.txt")" = "$(cat "$tmp/out")" ]'
+    check "consensus names its data" 'grep -q "^ID=Consensus (Data=" "$tmp/cons/consensus.vek"'
+    check "consensus unwarps and averages the photographs" 'ls "$tmp/cons" | grep -c "^unw[0-9][0-9]\.PNG$" | grep -qx 12 && [ "$(head -c 4 "$tmp/cons/average.png" | od -An -c | tr -d " ")" = "211PNG" ]'
+    check "the report logs the image steps" 'grep -qx "..... Unwarping ....." "$tmp/out" && grep -q "^Completed averaging at: " "$tmp/out"'
+    check "aligned.vek reads back" '"$cli" -q info "$tmp/cons/aligned.vek" && "$cli" -q info "$tmp/cons/aligned.qmx"'
+}
 
-rc=$(run targets "$examples/study.vek" "$examples/targets.vek" -o "$tmp/tgts")
-check "targets estimates one image per target" '[ "$rc" = 0 ] && [ -s "$tmp/tgts/est_001.PNG" ] && [ -s "$tmp/tgts/est_003.PNG" ] && grep -qx "IMAGE=est_002.PNG" "$tmp/tgts/estimates.vek" && grep -qx "ID=Estimated shape-3" "$tmp/tgts/estimates.vek"'
-check "targets logs its steps" 'grep -qx "Number of estimates: 3" "$tmp/out" && grep -qx "..... Estimate target images ....." "$tmp/out"'
-cp "$examples/targets.vek" "$examples"/fish*.jpg "$tmp/"
-sed '/^IMAGE=fish03.jpg$/d' "$examples/study.vek" >"$tmp/noimage3.vek"
-rc=$(run -q targets "$tmp/noimage3.vek" "$tmp/targets.vek" -o "$tmp/tgts2")
-check "a specimen without photograph stops targets with its name" '[ "$rc" = 1 ] && grep -q "^Specimen 3 (ID=F03 ) names no image" "$tmp/err" && [ ! -e "$tmp/tgts2/est_001.PNG" ]'
-cp "$examples/study.vek" "$tmp/stray.vek"; printf 'ID=X\nstray line\n' >>"$tmp/stray.vek"
-rc=$(run -q targets "$tmp/stray.vek" "$tmp/targets.vek" -o "$tmp/tgts3")
-check "a warning while reading does not stop targets" '[ "$rc" = 0 ] && [ -s "$tmp/tgts3/est_003.PNG" ]'
-: >"$tmp/empty.vek"
-rc=$(run -q target "$examples/study.vek" "$tmp/empty.vek" -o "$tmp/tgt3")
-check "an empty target file is a message" '[ "$rc" = 1 ] && grep -q "^No target configuration in" "$tmp/err"'
-printf '1 0 6 0\n' >"$tmp/zero.qmx"
-rc=$(run info "$tmp/zero.qmx")
-check "a matrix without rows is a message" '[ "$rc" = 1 ] && grep -q "the matrix has no rows" "$tmp/err"'
-head -c 20000 "$examples/fish04.jpg" >"$tmp/fish04.jpg"
-rc=$(run -q consensus "$tmp/noimage3.vek" -o "$tmp/trunc")
-check "a truncated photograph stops the run with its name, the decoder's reason and nothing else on stderr" '[ "$rc" = 1 ] && [ "$(wc -l <"$tmp/err")" = 1 ] && grep -q "^Cannot read image .*fish04.jpg: Premature end of JPEG file$" "$tmp/err"'
-rm "$tmp/fish05.jpg"
-rc=$(run -q consensus "$tmp/noimage3.vek" -o "$tmp/miss")
-check "a missing photograph stops the load with its name" '[ "$rc" = 1 ] && grep -q "fish05.jpg" "$tmp/err"'
+case_one_thread_and_jpeg() {
+    rc=$(run -q --threads 1 --image-type jpg consensus "$examples/study.vek" -o "$tmp/one")
+    check "one thread and JPEG images" '[ "$rc" = 0 ] && [ -s "$tmp/one/unw12.JPG" ] && [ -s "$tmp/one/average.jpg" ]'
+}
 
-rc=$(run --dx 10 --dy -5 --size 1.5 -q consensus "$examples/study.vek" -o "$tmp/adj")
-check "image adjustments accepted" '[ "$rc" = 0 ] && ! cmp -s "$tmp/adj/aligned.vek" "$tmp/cons/aligned.vek"'
-rc=$(run --dx ten consensus "$examples/study.vek" -o "$tmp/adj2")
-check "a bad adjustment is a usage error" '[ "$rc" = 2 ] && grep -q "dx takes an integer" "$tmp/err" && [ ! -e "$tmp/adj2" ]'
-rc=$(run --size 1e308 consensus "$examples/study.vek" -o "$tmp/adj3")
-check "an absurd size is a usage error" '[ "$rc" = 2 ] && grep -q "size factor must be above 0" "$tmp/err"'
-rc=$(run --decimal , --size 1,5 -q --no-images consensus "$examples/study.vek" -o "$tmp/adj4")
-check "the size takes the decimal character" '[ "$rc" = 1 ] && grep -qx "Bad decimal character in coordinates?" "$tmp/err"'
+case_one_thread_same_average() {
+    rc=$(run -q consensus "$examples/study.vek" -o "$tmp/all")
+    rc=$(run -q --threads 1 consensus "$examples/study.vek" -o "$tmp/one-png")
+    check "one thread gives the same average as all" '[ -s "$tmp/all/average.png" ] && cmp -s "$tmp/one-png/average.png" "$tmp/all/average.png"'
+}
 
-rc=$(run target "$examples/study.vek" "$examples/targets.vek" -o "$tmp/tgt")
-check "target exits 0" '[ "$rc" = 0 ] && grep -qx "Only first of 3 target configs used as ref." "$tmp/out" && [ -s "$tmp/tgt/aligned.qmx" ] && [ -s "$tmp/tgt/average.png" ]'
-printf 'LM=3\n1 2\n3 4\n5 7\n' >"$tmp/t3.vek"
-rc=$(run target "$examples/study.vek" "$tmp/t3.vek" -o "$tmp/tgt2")
-check "target with another landmark count exits 1" '[ "$rc" = 1 ] && grep -q "Number of landmarks in target spec. (3)" "$tmp/err" && [ -s "$tmp/tgt2/report.txt" ] && [ ! -e "$tmp/tgt2/aligned.vek" ]'
-rc=$(run consensus "$examples/study.vek")
-check "consensus without -o is a usage error" '[ "$rc" = 2 ]'
-touch "$tmp/file"
-rc=$(run consensus "$examples/study.vek" -o "$tmp/file/sub")
-check "an output folder that cannot be made exits 1" '[ "$rc" = 1 ] && grep -q "Cannot create the output folder" "$tmp/err"'
+case_no_images() {
+    rc=$(run -q --no-images consensus "$examples/study.vek" -o "$tmp/noimg")
+    check "--no-images stops after the superimposition" '[ "$rc" = 0 ] && [ -s "$tmp/noimg/aligned.vek" ] && [ ! -e "$tmp/noimg/average.png" ]'
+}
 
-rc=$(run --settings "$tmp/s2/Vekora.ini" --decimal , consensus "$examples/study.vek" -o "$tmp/file/sub")
-check "a failed run still saves the settings" '[ "$rc" = 1 ] && grep -qx "DecimalChar=," "$tmp/s2/Vekora.ini"'
+case_targets() {
+    rc=$(run targets "$examples/study.vek" "$examples/targets.vek" -o "$tmp/tgts")
+    check "targets estimates one image per target" '[ "$rc" = 0 ] && [ -s "$tmp/tgts/est_001.PNG" ] && [ -s "$tmp/tgts/est_003.PNG" ] && grep -qx "IMAGE=est_002.PNG" "$tmp/tgts/estimates.vek" && grep -qx "ID=Estimated shape-3" "$tmp/tgts/estimates.vek"'
+    check "targets logs its steps" 'grep -qx "Number of estimates: 3" "$tmp/out" && grep -qx "..... Estimate target images ....." "$tmp/out"'
+}
+
+case_targets_specimen_without_photograph() {
+    photographs
+    noimage3
+    rc=$(run -q targets "$tmp/noimage3.vek" "$tmp/targets.vek" -o "$tmp/tgts2")
+    check "a specimen without photograph stops targets with its name" '[ "$rc" = 1 ] && grep -q "^Specimen 3 (ID=F03 ) names no image" "$tmp/err" && [ ! -e "$tmp/tgts2/est_001.PNG" ]'
+}
+
+case_targets_warning_in_data() {
+    photographs
+    cp "$examples/study.vek" "$tmp/stray.vek"
+    printf 'ID=X\nstray line\n' >>"$tmp/stray.vek"
+    rc=$(run -q targets "$tmp/stray.vek" "$tmp/targets.vek" -o "$tmp/tgts3")
+    check "a warning while reading does not stop targets" '[ "$rc" = 0 ] && [ -s "$tmp/tgts3/est_003.PNG" ]'
+}
+
+case_targets_warning_in_targets() {
+    cp "$examples/targets.vek" "$tmp/targets.vek"
+    printf 'ID=X\nstray line\n' >>"$tmp/targets.vek"
+    rc=$(run -q --no-images targets "$examples/study.vek" "$tmp/targets.vek" -o "$tmp/tgts4")
+    check "a warning while reading the targets does not fail targets" '[ "$rc" = 0 ] && grep -q "not found" "$tmp/err"'
+}
+
+case_target_empty_file() {
+    : >"$tmp/empty.vek"
+    rc=$(run -q target "$examples/study.vek" "$tmp/empty.vek" -o "$tmp/tgt3")
+    check "an empty target file is a message" '[ "$rc" = 1 ] && grep -q "^No target configuration in" "$tmp/err"'
+}
+
+case_matrix_without_rows() {
+    printf '1 0 6 0\n' >"$tmp/zero.qmx"
+    rc=$(run info "$tmp/zero.qmx")
+    check "a matrix without rows is a message" '[ "$rc" = 1 ] && grep -q "the matrix has no rows" "$tmp/err"'
+}
+
+case_truncated_photograph() {
+    photographs
+    noimage3
+    head -c 20000 "$examples/fish04.jpg" >"$tmp/fish04.jpg"
+    rc=$(run -q consensus "$tmp/noimage3.vek" -o "$tmp/trunc")
+    check "a truncated photograph stops the run with its name, the decoder's reason and nothing else on stderr" '[ "$rc" = 1 ] && [ "$(wc -l <"$tmp/err")" = 1 ] && grep -q "^Cannot read image .*fish04.jpg: Premature end of JPEG file$" "$tmp/err"'
+}
+
+case_missing_photograph() {
+    photographs
+    noimage3
+    rm "$tmp/fish05.jpg"
+    rc=$(run -q consensus "$tmp/noimage3.vek" -o "$tmp/miss")
+    check "a missing photograph stops the load with its name" '[ "$rc" = 1 ] && grep -q "fish05.jpg" "$tmp/err"'
+}
+
+case_image_adjustments() {
+    rc=$(run -q --no-images consensus "$examples/study.vek" -o "$tmp/cons")
+    rc=$(run --dx 10 --dy -5 --size 1.5 -q consensus "$examples/study.vek" -o "$tmp/adj")
+    check "image adjustments accepted" '[ "$rc" = 0 ] && [ -s "$tmp/cons/aligned.vek" ] && ! cmp -s "$tmp/adj/aligned.vek" "$tmp/cons/aligned.vek"'
+}
+
+case_bad_adjustment() {
+    rc=$(run --dx ten consensus "$examples/study.vek" -o "$tmp/adj2")
+    check "a bad adjustment is a usage error" '[ "$rc" = 2 ] && grep -q "dx takes an integer" "$tmp/err" && [ ! -e "$tmp/adj2" ]'
+}
+
+case_absurd_size() {
+    rc=$(run --size 1e308 consensus "$examples/study.vek" -o "$tmp/adj3")
+    check "an absurd size is a usage error" '[ "$rc" = 2 ] && grep -q "size factor must be above 0" "$tmp/err"'
+}
+
+case_size_takes_the_decimal() {
+    rc=$(run --decimal , --size 1,5 -q --no-images consensus "$examples/study.vek" -o "$tmp/adj4")
+    check "the size takes the decimal character" '[ "$rc" = 1 ] && grep -qx "Bad decimal character in coordinates?" "$tmp/err"'
+}
+
+case_target() {
+    rc=$(run target "$examples/study.vek" "$examples/targets.vek" -o "$tmp/tgt")
+    check "target exits 0" '[ "$rc" = 0 ] && grep -qx "Only first of 3 target configs used as ref." "$tmp/out" && [ -s "$tmp/tgt/aligned.qmx" ] && [ -s "$tmp/tgt/average.png" ]'
+}
+
+case_target_other_landmark_count() {
+    printf 'LM=3\n1 2\n3 4\n5 7\n' >"$tmp/t3.vek"
+    rc=$(run target "$examples/study.vek" "$tmp/t3.vek" -o "$tmp/tgt2")
+    check "target with another landmark count exits 1" '[ "$rc" = 1 ] && grep -q "Number of landmarks in target spec. (3)" "$tmp/err" && [ -s "$tmp/tgt2/report.txt" ] && [ ! -e "$tmp/tgt2/aligned.vek" ]'
+}
+
+case_output_folder_impossible() {
+    touch "$tmp/file"
+    rc=$(run consensus "$examples/study.vek" -o "$tmp/file/sub")
+    check "an output folder that cannot be made exits 1" '[ "$rc" = 1 ] && grep -q "Cannot create the output folder" "$tmp/err"'
+    rc=$(run --settings "$tmp/s2/Vekora.ini" --decimal , consensus "$examples/study.vek" -o "$tmp/file/sub")
+    check "a failed run still saves the settings" '[ "$rc" = 1 ] && grep -qx "DecimalChar=," "$tmp/s2/Vekora.ini"'
+}
 
 # the settings' decimal character governs --size, as it governs the data
-printf '[Config]\nDecimalChar=,\n' >"$tmp/comma.ini"
-rc=$(run --settings "$tmp/comma.ini" --size 1,5 -q info "$tmp/comma.vek")
-check "--size with the settings' decimal character" '[ "$rc" = 0 ]'
-rc=$(run --settings "$tmp/comma.ini" --size 1.5 -q info "$tmp/comma.vek")
-check "--size with the other decimal character is a usage error" '[ "$rc" = 2 ] && grep -q "decimal character \",\"" "$tmp/err"'
+case_size_with_the_settings_decimal() {
+    comma
+    printf '[Config]\nDecimalChar=,\n' >"$tmp/comma.ini"
+    rc=$(run --settings "$tmp/comma.ini" --size 1,5 -q info "$tmp/comma.vek")
+    check "--size with the settings' decimal character" '[ "$rc" = 0 ]'
+    rc=$(run --settings "$tmp/comma.ini" --size 1.5 -q info "$tmp/comma.vek")
+    check "--size with the other decimal character is a usage error" '[ "$rc" = 2 ] && grep -q "decimal character \",\"" "$tmp/err"'
+}
 
-mkdir -p "$tmp/settingsdir"
-rc=$(run --settings "$tmp/settingsdir" -q info "$examples/study.vek")
-check "a settings file that cannot be written fails the run" '[ "$rc" = 1 ] && grep -q "Cannot write the settings file" "$tmp/err"'
+case_settings_not_writable() {
+    mkdir -p "$tmp/settingsdir"
+    rc=$(run --settings "$tmp/settingsdir" -q info "$examples/study.vek")
+    check "a settings file that cannot be written fails the run" '[ "$rc" = 1 ] && grep -q "Cannot write the settings file" "$tmp/err"'
+}
 
-cp "$tmp/plain.vek" "$tmp/-dash.vek"
-rc=$(run -q -- info "$tmp/-dash.vek")
-check "-- ends the options" '[ "$rc" = 0 ]'
-rc=$(cd "$tmp" && "$cli" -q info -- -dash.vek >"$tmp/out" 2>"$tmp/err"; echo $?)
-check "a file name that starts with a dash after --" '[ "$rc" = 0 ]'
-rc=$(run --image-type png.jpg consensus "$examples/study.vek" -o "$tmp/dots")
-check "an image type with a dot is a usage error" '[ "$rc" = 2 ]'
+case_double_dash() {
+    plain
+    cp "$tmp/plain.vek" "$tmp/-dash.vek"
+    rc=$(run -q -- info "$tmp/-dash.vek")
+    check "-- ends the options" '[ "$rc" = 0 ]'
+    rc=$(cd "$tmp" && "$cli" -q info -- -dash.vek >"$tmp/out" 2>"$tmp/err"; echo $?)
+    check "a file name that starts with a dash after --" '[ "$rc" = 0 ]'
+}
 
-rc=$( "$cli" info "$examples/study.vek" >/dev/full 2>"$tmp/err"; echo $?)
-check "a report that cannot be printed fails the run" '[ "$rc" = 1 ] && grep -q "standard output" "$tmp/err"'
+case_report_not_printable() {
+    rc=$( "$cli" info "$examples/study.vek" >/dev/full 2>"$tmp/err"; echo $?)
+    check "a report that cannot be printed fails the run" '[ "$rc" = 1 ] && grep -q "standard output" "$tmp/err"'
+}
 
-echo "cli: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+if [ "${1:-}" = "--list" ]; then
+    declare -F | sed -n 's/^declare -f case_//p'
+    exit 0
+fi
+cli=$(realpath "$1")
+examples=$(realpath "$2")
+name=$3
+if ! declare -F "case_$name" >/dev/null; then
+    echo "no case '$name'"
+    exit 1
+fi
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+: >"$tmp/out"
+: >"$tmp/err"
+"case_$name"
+echo "cli.$name: $passed passed, $failed failed"
+[ "$failed" = 0 ] && [ "$passed" -gt 0 ]

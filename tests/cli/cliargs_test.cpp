@@ -1,0 +1,136 @@
+#include "cli/cliargs.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+
+using namespace vek;
+
+namespace {
+
+using TKind = TCliArgs::TKind;
+
+// A settings file whose decimal character is a comma.
+struct TCommaSettings {
+    QTemporaryDir dir;
+    std::string path = dir.path().toStdString() + "/Vekora.ini";
+    TCommaSettings() { std::ofstream(path) << "[Config]\nDecimalChar=,\n"; }
+};
+
+} // namespace
+
+TEST(CliArgs, SoundArgumentLists)
+{
+    struct Case {
+        std::vector<std::string> args;
+        TKind kind;
+        std::string command;
+        std::vector<std::string> operands;
+    };
+    const Case cases[] = {
+        {{"info", "d.vek"}, TKind::Run, "info", {"d.vek"}},
+        {{"info", "-"}, TKind::Run, "info", {"-"}}, // a lone dash is a name
+        {{"consensus", "d.vek", "-o", "out"}, TKind::Run, "consensus", {"d.vek"}},
+        {{"--out", "o", "target", "d.vek", "t.vek"}, TKind::Run, "target", {"d.vek", "t.vek"}},
+        {{"targets", "d.vek", "--out", "o", "t.vek"}, TKind::Run, "targets", {"d.vek", "t.vek"}},
+        {{"--", "info", "-d.vek"}, TKind::Run, "info", {"-d.vek"}},
+        {{"-q", "info", "--", "-d.vek"}, TKind::Run, "info", {"-d.vek"}},
+        {{"--help"}, TKind::Help, "", {}},
+        {{"-q", "-h", "--bogus"}, TKind::Help, "", {}}, // what follows is not read
+        {{"info", "--version"}, TKind::Version, "", {}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = ::testing::PrintToString(c.args);
+        const TCliArgs a = ParseCliArgs(c.args);
+        EXPECT_EQ(a.kind, c.kind) << what << ": " << a.error;
+        if (c.kind == TKind::Run) {
+            EXPECT_EQ(a.options.command, c.command) << what;
+            EXPECT_EQ(a.options.operands, c.operands) << what;
+        }
+    }
+}
+
+TEST(CliArgs, EveryOptionTakesItsValue)
+{
+    const TCliArgs a = ParseCliArgs({"-q", "--no-images", "--threads", "3", "--image-type", ".JPG", "--decimal", ",",
+        "--dx", "-3", "--dy", "4", "--size", "1,5", "--settings", "s.ini", "consensus", "d.vek", "-o", "out"});
+    ASSERT_EQ(a.kind, TKind::Run) << a.error;
+    const TCliOptions& o = a.options;
+    EXPECT_TRUE(o.quiet);
+    EXPECT_TRUE(o.noImages);
+    EXPECT_EQ(o.threads, 3u);
+    EXPECT_EQ(o.imageType, "JPG");
+    EXPECT_EQ(o.decimal, ',');
+    EXPECT_EQ(o.dx, "-3");
+    EXPECT_EQ(o.dy, "4");
+    EXPECT_EQ(o.size, "1,5");
+    EXPECT_EQ(o.settings, "s.ini");
+    EXPECT_EQ(o.out, "out");
+
+    const TCliOptions defaults = ParseCliArgs({"info", "d.vek"}).options;
+    EXPECT_FALSE(defaults.quiet || defaults.noImages || defaults.decimal || defaults.dx || defaults.size);
+    EXPECT_EQ(defaults.imageType, "png");
+    EXPECT_EQ(defaults.threads, 0u);
+}
+
+TEST(CliArgs, UsageErrors)
+{
+    const TCommaSettings comma;
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::string sizeRange = "--size: The size factor must be above 0 and at most 1000.";
+    const Case cases[] = {
+        {{}, "no command given"},
+        {{"-q"}, "no command given"},
+        {{"info"}, "info takes one landmark file"},
+        {{"info", "a.vek", "b.vek"}, "info takes one landmark file"},
+        {{"target", "d.vek", "-o", "o"}, "target takes two landmark files"},
+        {{"frobnicate", "d.vek"}, "unknown command 'frobnicate'"},
+        {{"--bogus", "--help"}, "unknown option '--bogus'"},
+        {{"info", "d.vek", "-x"}, "unknown option '-x'"},
+        {{"consensus", "d.vek"}, "consensus needs an output folder (-o DIR)"},
+        {{"--decimal", "x", "info", "d.vek"}, "--decimal takes \".\" or \",\""},
+        {{"info", "d.vek", "--decimal"}, "--decimal takes \".\" or \",\""},
+        {{"info", "d.vek", "-o"}, "-o takes a value"},
+        {{"--out", "", "info", "d.vek"}, "--out takes a value"},
+        {{"--settings"}, "--settings takes a value"},
+        {{"--image-type", "", "info", "d.vek"}, "--image-type takes a value"},
+        {{"--image-type", "xyz", "info", "d.vek"}, "the image writer does not support the type 'xyz'"},
+        {{"--image-type", "png.jpg", "info", "d.vek"}, "the image writer does not support the type 'png.jpg'"},
+        {{"--image-type", "png/x", "info", "d.vek"}, "the image writer does not support the type 'png/x'"},
+        {{"--threads", "0", "info", "d.vek"}, "--threads takes a number from 1 to 256"},
+        {{"--threads", "257", "info", "d.vek"}, "--threads takes a number from 1 to 256"},
+        {{"--threads", "many", "info", "d.vek"}, "--threads takes a number from 1 to 256"},
+        {{"--dx", "ten", "consensus", "d.vek", "-o", "o"}, "--dx takes an integer"},
+        {{"--dy", "1.5", "consensus", "d.vek", "-o", "o"}, "--dy takes an integer"},
+        {{"--size", "0", "info", "d.vek"}, sizeRange},
+        {{"--size", "1e308", "info", "d.vek"}, sizeRange},
+        {{"--size", "1,5", "info", "d.vek"}, "--size takes a number written with the decimal character \".\""},
+        {{"--decimal", ",", "--size", "1.5", "info", "d.vek"},
+            "--size takes a number written with the decimal character \",\""},
+        {{"--settings", comma.path, "--size", "1.5", "info", "d.vek"},
+            "--size takes a number written with the decimal character \",\""},
+    };
+    for (const Case& c : cases) {
+        const TCliArgs a = ParseCliArgs(c.args);
+        EXPECT_EQ(a.kind, TKind::UsageError) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(a.error, c.error) << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST(CliArgs, TheSizeTakesTheDecimalCharacterOfTheRun)
+{
+    const TCommaSettings comma;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
+             {"--size", "1.5", "info", "d.vek"}, {"--decimal", ",", "--size", "1,5", "info", "d.vek"},
+             {"--settings", comma.path, "--size", "1,5", "info", "d.vek"},
+             {"--settings", comma.path, "--decimal", ".", "--size", "1.5", "info", "d.vek"}, // --decimal wins
+         }) {
+        const TCliArgs a = ParseCliArgs(args);
+        EXPECT_EQ(a.kind, TKind::Run) << ::testing::PrintToString(args) << ": " << a.error;
+    }
+}
