@@ -30,6 +30,17 @@ namespace {
 
 std::string now() { return DateTimeText(QDateTime::currentDateTime()).toStdString(); }
 
+// A dialog that saves images, starting in the folder of the last one.
+TFileDialogRequest imageSaveRequest(const std::string& title, const std::string& lastDir)
+{
+    TFileDialogRequest request;
+    request.title = title;
+    request.filters = WritableImageFilters();
+    request.initialDir = lastDir;
+    request.mustExist = false;
+    return request;
+}
+
 // The number width of saved unwarped images: round(log10(n) + 1) in single
 // precision, so 1 digit for up to 3 images, 2 for 4 to 31, 3 for 32 to 316.
 int numberWidth(int n) { return static_cast<int>(std::nearbyint(std::log10(static_cast<float>(n)) + 1.0f)); }
@@ -135,12 +146,7 @@ TOutcome TImageWorkflow::SaveAllUnwarpedClick()
     TWorkspace& ws = FCtx.ws;
     if (!ws.UnwarpedPictures)
         return TOutcome::Failed;
-    TFileDialogRequest request;
-    request.title = "Save image base name";
-    request.filters = WritableImageFilters();
-    request.initialDir = ws.LastDir;
-    request.mustExist = false;
-    const auto chosen = FCtx.ui.SaveFileDialog(request);
+    const auto chosen = FCtx.ui.SaveFileDialog(imageSaveRequest("Save image base name", ws.LastDir));
     if (!chosen)
         return TOutcome::Cancelled;
     if (!IsSupportedImageType(*chosen)) {
@@ -168,12 +174,7 @@ TOutcome TImageWorkflow::SaveAllUnwarpedClick()
 TOutcome TImageWorkflow::SaveImageDialog(const QImage& image, std::string& fileName)
 {
     TWorkspace& ws = FCtx.ws;
-    TFileDialogRequest request;
-    request.title = "Save image file";
-    request.filters = WritableImageFilters();
-    request.initialDir = ws.LastDir;
-    request.mustExist = false;
-    const auto chosen = FCtx.ui.SaveFileDialog(request);
+    const auto chosen = FCtx.ui.SaveFileDialog(imageSaveRequest("Save image file", ws.LastDir));
     if (!chosen)
         return TOutcome::Cancelled;
     fileName = *chosen;

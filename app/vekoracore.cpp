@@ -4,10 +4,8 @@
 #include "fileio/inifile.h"
 #include "fileio/settings.h"
 #include "fileio/tokens.h"
-#include "imaging/pictures.h"
 #include "model/exception.h"
 #include "model/numfmt.h"
-#include "model/specimen.h"
 #include "plot/options.h"
 
 #include <filesystem>
