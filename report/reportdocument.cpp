@@ -4,6 +4,8 @@
 
 #include "report/rtf.h"
 
+#include "fileio/atomicfile.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QDateTime>
 #include <QFile>
@@ -12,12 +14,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <filesystem>
 #include <memory>
 
 namespace vek {
@@ -48,19 +50,21 @@ QTextCursor EndOfReport(QTextDocument& doc)
     return cursor;
 }
 
-QString WriteAtomic(const QString& path, const QByteArray& content)
+// Every report file goes through the program's one atomic write: a failure
+// leaves an existing file as it was.
+QString SaveAtomic(const QString& path, const TFileWriter& writer)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Cannot create %1:\n%2").arg(path, file.errorString());
-    if (file.write(content) != content.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return QStringLiteral("Cannot write %1:\n%2").arg(path, why);
-    }
-    if (!file.commit())
-        return QStringLiteral("Cannot write %1:\n%2").arg(path, file.errorString());
-    return {};
+    const std::string why = WriteFileAtomic(QFile::encodeName(path).toStdString(), writer);
+    if (why.empty())
+        return {};
+    return QStringLiteral("Cannot write %1:\n%2").arg(path, QString::fromStdString(why));
+}
+
+QString SaveAtomic(const QString& path, const QByteArray& content)
+{
+    return SaveAtomic(path, [&content](int fd, const std::filesystem::path&) {
+        return WriteAll(fd, content.constData(), static_cast<std::size_t>(content.size()));
+    });
 }
 
 QString ReadAll(const QString& path, QByteArray& data)
@@ -137,10 +141,10 @@ int ReportAdd(QTextDocument& doc, const QString& line)
 
 QString SaveReportText(const QTextDocument& doc, const QString& path)
 {
-    return WriteAtomic(path, (doc.toPlainText() + QLatin1Char('\n')).toUtf8());
+    return SaveAtomic(path, (doc.toPlainText() + QLatin1Char('\n')).toUtf8());
 }
 
-QString SaveReportRtf(const QTextDocument& doc, const QString& path) { return WriteAtomic(path, WriteRtf(doc)); }
+QString SaveReportRtf(const QTextDocument& doc, const QString& path) { return SaveAtomic(path, WriteRtf(doc)); }
 
 QString OpenReportText(QTextDocument& doc, const QString& path)
 {
@@ -168,64 +172,75 @@ QString OpenReportRtf(QTextDocument& doc, const QString& path)
     return ReadRtf(data, doc, QFileInfo(path).fileName());
 }
 
+namespace {
+
+// Margins in points: the page's text, the header and footer, the page number.
+constexpr double kLeft = 20, kTop = 50, kRight = 20, kBottom = 50;
+constexpr double kHeaderMargin = 5;
+constexpr double kNumberSide = 10, kNumberBottom = 5;
+
+// Writes the pages of doc as PDF to out; false when painting could not start.
+bool WritePdf(const QTextDocument& doc, QIODevice& out, const TPdfTexts& texts, const QString& footer)
+{
+    QPdfWriter writer(&out);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(600);
+    writer.setCreator(QStringLiteral("Vekora"));
+    writer.setTitle(texts.header);
+    const double dpp = writer.resolution() / 72.0; // device pixels per point
+    const QRectF page(0, 0, writer.width(), writer.height());
+    const QRectF body(
+        kLeft * dpp, kTop * dpp, page.width() - (kLeft + kRight) * dpp, page.height() - (kTop + kBottom) * dpp);
+
+    std::unique_ptr<QTextDocument> copy(doc.clone());
+    copy->documentLayout()->setPaintDevice(&writer);
+    copy->setDocumentMargin(0);
+    copy->setPageSize(body.size());
+    const int pages = std::max(1, copy->pageCount());
+
+    const QFont arial(QStringLiteral("Arial"), 9);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            writer.newPage();
+        painter.setFont(arial);
+        painter.setPen(Qt::black);
+        const QRectF margins
+            = page.adjusted(kHeaderMargin * dpp, kHeaderMargin * dpp, -kHeaderMargin * dpp, -kHeaderMargin * dpp);
+        painter.drawText(margins, Qt::AlignLeft | Qt::AlignTop, texts.header);
+        painter.drawText(margins, Qt::AlignLeft | Qt::AlignBottom, footer);
+        const QRectF number = page.adjusted(kNumberSide * dpp, 0, -kNumberSide * dpp, -kNumberBottom * dpp);
+        painter.drawText(number, Qt::AlignRight | Qt::AlignBottom, QString::asprintf("%d", i + 1));
+
+        painter.save();
+        painter.translate(body.left(), body.top() - i * body.height());
+        const QRectF clip(0, i * body.height(), body.width(), body.height());
+        copy->drawContents(&painter, clip);
+        painter.restore();
+    }
+    painter.end();
+    return true;
+}
+
+} // namespace
+
 QString ExportReportPdf(const QTextDocument& doc, const QString& path, const TPdfTexts& texts)
 {
-    // Margins in points: the page's text, the header and footer, the page number.
-    constexpr double kLeft = 20, kTop = 50, kRight = 20, kBottom = 50;
-    constexpr double kHeaderMargin = 5;
-    constexpr double kNumberSide = 10, kNumberBottom = 5;
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("Cannot create %1:\n%2").arg(path, file.errorString());
-    {
-        QPdfWriter writer(&file);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setResolution(600);
-        writer.setCreator(QStringLiteral("Vekora"));
-        writer.setTitle(texts.header);
-        const double dpp = writer.resolution() / 72.0; // device pixels per point
-        const QRectF page(0, 0, writer.width(), writer.height());
-        const QRectF body(
-            kLeft * dpp, kTop * dpp, page.width() - (kLeft + kRight) * dpp, page.height() - (kTop + kBottom) * dpp);
-
-        std::unique_ptr<QTextDocument> copy(doc.clone());
-        copy->documentLayout()->setPaintDevice(&writer);
-        copy->setDocumentMargin(0);
-        copy->setPageSize(body.size());
-        const int pages = std::max(1, copy->pageCount());
-
-        const QFont arial(QStringLiteral("Arial"), 9);
-        const QString footer = texts.footer.isEmpty() ? QFileInfo(path).fileName() : texts.footer;
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            file.cancelWriting();
-            return QStringLiteral("Cannot write %1:\n%2").arg(path, QStringLiteral("the PDF could not be started"));
-        }
-        for (int i = 0; i < pages; ++i) {
-            if (i > 0)
-                writer.newPage();
-            painter.setFont(arial);
-            painter.setPen(Qt::black);
-            const QRectF margins
-                = page.adjusted(kHeaderMargin * dpp, kHeaderMargin * dpp, -kHeaderMargin * dpp, -kHeaderMargin * dpp);
-            painter.drawText(margins, Qt::AlignLeft | Qt::AlignTop, texts.header);
-            painter.drawText(margins, Qt::AlignLeft | Qt::AlignBottom, footer);
-            const QRectF number = page.adjusted(kNumberSide * dpp, 0, -kNumberSide * dpp, -kNumberBottom * dpp);
-            painter.drawText(number, Qt::AlignRight | Qt::AlignBottom, QString::asprintf("%d", i + 1));
-
-            painter.save();
-            painter.translate(body.left(), body.top() - i * body.height());
-            const QRectF clip(0, i * body.height(), body.width(), body.height());
-            copy->drawContents(&painter, clip);
-            painter.restore();
-        }
-        painter.end();
-    }
-    if (!file.commit())
-        return QStringLiteral("Cannot write %1:\n%2").arg(path, file.errorString());
-    return {};
+    const QString footer = texts.footer.isEmpty() ? QFileInfo(path).fileName() : texts.footer;
+    return SaveAtomic(path, [&](int fd, const std::filesystem::path&) -> std::string {
+        QFile file;
+        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            return file.errorString().toStdString();
+        if (!WritePdf(doc, file, texts, footer))
+            return "the PDF could not be started";
+        // the file's own reason (a full disk, say) shows once it is flushed
+        if (!file.flush() || file.error() != QFileDevice::NoError)
+            return file.errorString().toStdString();
+        return {};
+    });
 }
 
 } // namespace vek
