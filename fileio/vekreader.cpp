@@ -1,5 +1,6 @@
 #include "fileio/vekreader.h"
 
+#include "fileio/filenames.h"
 #include "fileio/qmxreader.h"
 #include "fileio/textfile.h"
 #include "model/exception.h"
@@ -471,15 +472,6 @@ bool ReadVekFile(TTextFile& f, TSpecimen*& first, std::unique_ptr<TdataList>& da
         data = std::make_unique<TdataList>();
     VekReader reader(f, data, check, means, ctx);
     return reader.run(first);
-}
-
-std::string UpperExtension(const std::filesystem::path& fileName)
-{
-    // From the last dot of the name on, so ".jpg" is an extension without a
-    // name, not a name without an extension.
-    const std::string name = fileName.filename().string();
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos || name == "." || name == ".." ? std::string() : UpperCase(name.substr(dot));
 }
 
 struct TInputFile::Impl {

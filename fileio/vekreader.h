@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fileio/filenames.h" // UpperExtension, for the callers that choose a reader
 #include "fileio/tokens.h"
 
 #include <filesystem>
@@ -51,9 +52,6 @@ void ReadXYPoints(TTextFile& f, Txy& xy);
 // checks) into a new data set.
 void ReadDataFile(const std::filesystem::path& fileName, std::unique_ptr<TdataList>& data, int& nLM, int& nSpec,
     TReadMeans& means, const TReadContext& ctx);
-
-// The upper-case extension with its period (".VEK"), empty when there is none.
-std::string UpperExtension(const std::filesystem::path& fileName);
 
 // Opens a file for reading; raises with the system's reason when it cannot.
 class TInputFile {

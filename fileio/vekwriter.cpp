@@ -1,8 +1,8 @@
 #include "fileio/vekwriter.h"
 
 #include "fileio/atomicfile.h"
+#include "fileio/filenames.h"
 #include "fileio/tokens.h"
-#include "fileio/vekreader.h"
 #include "model/exception.h"
 #include "model/numfmt.h"
 #include "model/specimen.h"
