@@ -109,22 +109,4 @@ void Txyz::print(const AddProc& add, int width, int decimal) const
     }
 }
 
-Txy& TxyList::Add(std::unique_ptr<Txy> curve)
-{
-    FItems.push_back(std::move(curve));
-    return *FItems.back();
-}
-
-void TxyList::CopyTo(std::unique_ptr<TxyList>& other) const
-{
-    if (!other)
-        other = std::make_unique<TxyList>();
-    other->Clear();
-    for (const auto& curve : FItems) {
-        std::unique_ptr<Txy> copy;
-        curve->CopyTo(copy);
-        other->Add(std::move(copy));
-    }
-}
-
 } // namespace vek

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/owninglist.h"
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -67,19 +69,9 @@ private:
 };
 
 // The curves of a specimen; owns them.
-class TxyList {
+class TxyList : public TOwningList<Txy> {
 public:
-    int Count() const { return static_cast<int>(FItems.size()); }
-    // 0-based, as the list's own indexing.
-    Txy& operator[](int index) { return *FItems[static_cast<size_t>(index)]; }
-    const Txy& operator[](int index) const { return *FItems[static_cast<size_t>(index)]; }
-    Txy& Add(std::unique_ptr<Txy> curve);
-    void Clear() { FItems.clear(); }
-
-    void CopyTo(std::unique_ptr<TxyList>& other) const;
-
-private:
-    std::vector<std::unique_ptr<Txy>> FItems;
+    void CopyTo(std::unique_ptr<TxyList>& other) const { copyItemsTo(other); }
 };
 
 } // namespace vek

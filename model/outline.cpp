@@ -129,22 +129,4 @@ void TOutline::CopyTo(std::unique_ptr<TOutline>& other) const
     other->FhObj = FhObj;
 }
 
-TOutline& TOutlineList::Add(std::unique_ptr<TOutline> outline)
-{
-    FItems.push_back(std::move(outline));
-    return *FItems.back();
-}
-
-void TOutlineList::CopyTo(std::unique_ptr<TOutlineList>& other) const
-{
-    if (!other)
-        other = std::make_unique<TOutlineList>();
-    other->Clear();
-    for (const auto& outline : FItems) {
-        std::unique_ptr<TOutline> copy;
-        outline->CopyTo(copy);
-        other->Add(std::move(copy));
-    }
-}
-
 } // namespace vek

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/owninglist.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -63,18 +65,10 @@ private:
     std::vector<std::array<int, 2>> Fpoints; // points or radius end points, by kind
 };
 
-class TOutlineList {
+// The outlines of a specimen; owns them.
+class TOutlineList : public TOwningList<TOutline> {
 public:
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TOutline& operator[](int index) { return *FItems[static_cast<size_t>(index)]; }
-    const TOutline& operator[](int index) const { return *FItems[static_cast<size_t>(index)]; }
-    TOutline& Add(std::unique_ptr<TOutline> outline);
-    void Clear() { FItems.clear(); }
-
-    void CopyTo(std::unique_ptr<TOutlineList>& other) const;
-
-private:
-    std::vector<std::unique_ptr<TOutline>> FItems;
+    void CopyTo(std::unique_ptr<TOutlineList>& other) const { copyItemsTo(other); }
 };
 
 } // namespace vek

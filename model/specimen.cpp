@@ -382,10 +382,4 @@ void TSpecimen::print(const AddProc& add, int width, int decimal) const
         Fxyz->print(add, width, decimal);
 }
 
-TSpecimen& TdataList::Add(std::unique_ptr<TSpecimen> specimen)
-{
-    FItems.push_back(std::move(specimen));
-    return *FItems.back();
-}
-
 } // namespace vek

@@ -142,26 +142,12 @@ private:
 };
 
 // The data set: an ordered list of specimens that owns them.
-class TdataList {
+class TdataList : public TOwningList<TSpecimen> {
 public:
-    int Count() const { return static_cast<int>(FItems.size()); }
-    bool empty() const { return FItems.empty(); }
-    // 0-based, as the list's own indexing.
-    TSpecimen& operator[](int index) { return *FItems[static_cast<size_t>(index)]; }
-    const TSpecimen& operator[](int index) const { return *FItems[static_cast<size_t>(index)]; }
-    TSpecimen& Add(std::unique_ptr<TSpecimen> specimen);
-    void Clear() { FItems.clear(); }
-
     bool AnyImages() const { return FAnyImages; }
     void setAnyImages(bool b) { FAnyImages = b; }
 
-    auto begin() { return FItems.begin(); }
-    auto end() { return FItems.end(); }
-    auto begin() const { return FItems.begin(); }
-    auto end() const { return FItems.end(); }
-
 private:
-    std::vector<std::unique_ptr<TSpecimen>> FItems;
     bool FAnyImages = false;
 };
 
