@@ -11,6 +11,14 @@ namespace {
 inline bool inRange(int i, int n) { return static_cast<unsigned>(i) - 1u < static_cast<unsigned>(n); }
 } // namespace
 
+void TBounds::Include(const TBounds& other)
+{
+    XMin = std::min(XMin, other.XMin);
+    XMax = std::max(XMax, other.XMax);
+    YMin = std::min(YMin, other.YMin);
+    YMax = std::max(YMax, other.YMax);
+}
+
 Txy::Txy(int n) : Fn(std::max(n, 0)), Fxy(static_cast<size_t>(Fn), Tcoords {0, 0}) { }
 
 Txy::Txy(std::vector<Tcoords> points) : Fn(static_cast<int>(points.size())), Fxy(std::move(points)) { }

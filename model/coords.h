@@ -13,6 +13,18 @@ namespace vek {
 using Tcoords = std::array<double, 2>;
 using Tcoords3 = std::array<double, 3>;
 
+// A box around configurations, in the field order of the workspace's
+// RefBounds.
+struct TBounds {
+    double XMin = 0;
+    double YMax = 0;
+    double XMax = 0;
+    double YMin = 0;
+
+    // Grows the box to hold other as well.
+    void Include(const TBounds& other);
+};
+
 // The line sink of every print operation: one call per line.
 using AddProc = std::function<void(const std::string&)>;
 

@@ -60,6 +60,8 @@ public:
     double yMax() const { return FYmax; }
     double zMin() const { return FZmin; }
     double zMax() const { return FZmax; }
+    // The extents as MinMax left them.
+    TBounds Extents() const { return {FXmin, FYmax, FXmax, FYmin}; }
     void setExtents(double xmin, double ymin, double xmax, double ymax)
     {
         FXmin = xmin;

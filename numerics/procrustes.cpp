@@ -76,21 +76,15 @@ void fit(const TSpecimen& S, const TSpecimen& Ref, TSpecimen& A, unsigned n)
     }
 }
 
+// The box around the reference and its aligned specimens.
 void setBounds(TSpecimen& Ref, TdataList& Aligned, TBounds& Bounds)
 {
     Ref.MinMax();
-    Bounds = {Ref.xMin(), Ref.yMax(), Ref.xMax(), Ref.yMin()};
+    Bounds = Ref.Extents();
     for (auto& a : Aligned) {
         a->MinMax();
         a->Centroids();
-        if (a->xMin() < Bounds.XMin)
-            Bounds.XMin = a->xMin();
-        if (a->xMax() > Bounds.XMax)
-            Bounds.XMax = a->xMax();
-        if (a->yMin() < Bounds.YMin)
-            Bounds.YMin = a->yMin();
-        if (a->yMax() > Bounds.YMax)
-            Bounds.YMax = a->yMax();
+        Bounds.Include(a->Extents());
     }
 }
 

@@ -11,15 +11,6 @@ class TdataList;
 class Tmatrix;
 struct TComputeHooks;
 
-// The box around a reference and its aligned specimens, in the field order
-// of the workspace's RefBounds.
-struct TBounds {
-    double XMin = 0;
-    double YMax = 0;
-    double XMax = 0;
-    double YMin = 0;
-};
-
 // Generalized Procrustes analysis. Normalises every specimen of Data in
 // place, replaces Ref by the consensus configuration and Aligned by a new list
 // of aligned specimens projected into the tangent space at the consensus, and
