@@ -55,4 +55,12 @@ struct TComputeHooks {
     }
 };
 
+// Runs a long computation under the gauge: shows it at 0 with the busy
+// cursor, and on every way out hides it and restores the cursor. Running out
+// of memory calls discard, then shows the error box once the gauge is gone,
+// and gives false; any other error calls discard and is raised again.
+// busyWithoutGauge sets the busy cursor also when there is no gauge.
+bool RunUnderGauge(const TComputeHooks& hooks, bool busyWithoutGauge, const std::function<void()>& compute,
+    const std::function<void()>& discard);
+
 } // namespace vek

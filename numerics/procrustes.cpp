@@ -9,13 +9,10 @@
 #include "numerics/svd.h"
 
 #include <cmath>
-#include <new>
 
 namespace vek {
 
 namespace {
-
-const char* const OutOfMemory = "Out of memory allocating arrays";
 
 std::string numbered(const char* before, long long i, const char* after) { return before + std::to_string(i) + after; }
 
@@ -221,39 +218,17 @@ void runLsfit(const AddProc& add, const TComputeHooks& hooks, TSpecimen& Ref, Td
 bool ComputeGPA(const AddProc& report, const TComputeHooks& hooks, std::unique_ptr<TSpecimen>& Ref, TdataList& Data,
     std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
 {
-    const bool gauge = hooks.hasGauge();
-    auto finish = [&] {
-        if (gauge) {
-            hooks.showGauge(false);
-            hooks.restore();
-        }
-    };
-    if (gauge) {
-        hooks.showGauge(true);
-        hooks.setProgress(0);
-        hooks.busy();
-    }
     std::unique_ptr<TSpecimen> Mean;
-    try {
-        runGPA(report, hooks, Ref, Data, Aligned, Bounds, Mean);
-    } catch (const std::bad_alloc&) {
-        Mean.reset();
-        Aligned.reset();
-        Ref.reset();
-        finish();
-        hooks.errorMessage(OutOfMemory);
-        return false;
-    } catch (...) {
-        // A half-built consensus or aligned list is never left behind.
-        Mean.reset();
-        Aligned.reset();
-        Ref.reset();
-        finish();
-        throw;
-    }
+    // A half-built consensus or aligned list is never left behind.
+    const bool ok = RunUnderGauge(
+        hooks, false, [&] { runGPA(report, hooks, Ref, Data, Aligned, Bounds, Mean); },
+        [&] {
+            Mean.reset();
+            Aligned.reset();
+            Ref.reset();
+        });
     Mean.reset();
-    finish();
-    return true;
+    return ok;
 }
 
 bool lsfit2(const AddProc& report, const TComputeHooks& hooks, TSpecimen& Ref, TdataList& Data,
@@ -262,33 +237,8 @@ bool lsfit2(const AddProc& report, const TComputeHooks& hooks, TSpecimen& Ref, T
     Aligned.reset();
     Ref.setOrigCentroid(Ref.Centroid());
     Ref.setOrigCsize(Ref.csize());
-    const bool gauge = hooks.hasGauge();
-    if (gauge) {
-        hooks.showGauge(true);
-        hooks.setProgress(0);
-    }
-    hooks.busy();
-    // The busy cursor is set with or without a gauge, so it is restored in
-    // either case.
-    auto finish = [&] {
-        if (gauge)
-            hooks.showGauge(false);
-        hooks.restore();
-    };
-    try {
-        runLsfit(report, hooks, Ref, Data, Aligned, Bounds);
-    } catch (const std::bad_alloc&) {
-        Aligned.reset();
-        finish();
-        hooks.errorMessage(OutOfMemory);
-        return false;
-    } catch (...) {
-        Aligned.reset();
-        finish();
-        throw;
-    }
-    finish();
-    return true;
+    return RunUnderGauge(
+        hooks, true, [&] { runLsfit(report, hooks, Ref, Data, Aligned, Bounds); }, [&] { Aligned.reset(); });
 }
 
 void AlignXY(const Txy& X, const TSpecimen& Ref, Txy& Out)
