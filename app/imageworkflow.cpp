@@ -10,6 +10,7 @@
 #include "app/workspace.h"
 #include "fileio/tokens.h"
 #include "fileio/vekreader.h"
+#include "imaging/average.h"
 #include "imaging/imagefiles.h"
 #include "imaging/pictures.h"
 #include "imaging/unwarp.h"

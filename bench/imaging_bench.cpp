@@ -5,6 +5,7 @@
 
 #if __has_include(<QImage>)
 
+#include "imaging/average.h"
 #include "imaging/imagefiles.h"
 #include "imaging/pictures.h"
 #include "imaging/unwarp.h"

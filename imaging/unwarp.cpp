@@ -1,7 +1,7 @@
 #include "imaging/unwarp.h"
 
 #include "imaging/imagefiles.h"
-#include "imaging/pictures.h"
+#include "imaging/pixels.h"
 #include "imaging/splinekernel.h"
 #include "imaging/workers.h"
 #include "model/exception.h"
@@ -23,26 +23,6 @@
 namespace vek {
 
 namespace {
-
-constexpr QImage::Format Format24 = QImage::Format_RGB888;
-
-std::string sizeText(double w, double h)
-{
-    auto number = [](double v) {
-        return std::isfinite(v) && std::fabs(v) < 1e15 ? std::to_string(static_cast<long long>(v)) : std::to_string(v);
-    };
-    return number(w) + " x " + number(h);
-}
-
-QImage as24(const QImage& image) { return image.format() == Format24 ? image : image.convertToFormat(Format24); }
-
-QImage newImage24(int width, int height)
-{
-    QImage image(width, height, Format24);
-    if (image.isNull())
-        throw EvekException("Not enough memory for an image of " + sizeText(width, height) + " pixels.");
-    return image;
-}
 
 // The source pixels of an unwarping, read from any thread.
 struct TSourcePixels {
@@ -71,23 +51,10 @@ struct TSourcePixels {
     }
 };
 
-// Calls the user-interface callbacks of a control, from the calling thread.
-void tickControl(const TUnwarpControl& control, int done, int total)
-{
-    if (control.progress)
-        control.progress(done, total);
-    if (control.processMessages)
-        control.processMessages();
-}
-
-} // namespace
-
-namespace {
-
 void checkFrameSize(double w, double h)
 {
     if (!(w >= 0 && h >= 0 && w <= MaxImagePixels && h <= MaxImagePixels && w * h <= MaxImagePixels))
-        throw EvekException("The unwarped images would be " + sizeText(w, h) + " pixels, beyond the limit of "
+        throw EvekException("The unwarped images would be " + SizeText(w, h) + " pixels, beyond the limit of "
             + std::to_string(MaxImagePixels / 1000000) + " megapixels.");
 }
 
@@ -110,9 +77,9 @@ QImage UnwarpImageReference(const TSpecimen& Ref, const Txy& coeff, const QImage
     if (frame.OutWidth <= 0 || frame.OutHeight <= 0)
         return {};
     checkFrameSize(frame.OutWidth, frame.OutHeight);
-    const QImage source = as24(src);
+    const QImage source = As24(src);
     const TSourcePixels pixels(source);
-    QImage result = newImage24(frame.OutWidth, frame.OutHeight);
+    QImage result = NewImage24(frame.OutWidth, frame.OutHeight);
     for (int r = frame.OutHeight - 1; r >= 0; --r) {
         const double y = frame.OutHeight - r - 1;
         uchar* row = result.scanLine(r);
@@ -162,12 +129,12 @@ QImage UnwarpImage(
         kernel.ay[c] = w[n + 2][static_cast<size_t>(c)];
     }
 
-    const QImage source = as24(src);
+    const QImage source = As24(src);
     const TSourcePixels pixels(source);
     kernel.srcWidth = source.width();
     kernel.srcHeight = source.height();
     kernel.bytesPerLine = static_cast<double>(source.bytesPerLine());
-    QImage result = newImage24(width, height);
+    QImage result = NewImage24(width, height);
     // Taken once here: scanLine() of a non-const image is not for several
     // threads at once.
     uchar* const outBits = result.bits();
@@ -194,103 +161,7 @@ QImage UnwarpImage(
             }
         }
     };
-    ParallelFor(height, control.threads, row, [&](int done) { tickControl(control, done, height); });
-    if (control.progress)
-        control.progress(height, height);
-    return result;
-}
-
-void TImageSum::add(const QImage& image)
-{
-    if (Fcount > 0 && (image.width() != Fwidth || image.height() != Fheight))
-        throw EvekException("The images to average differ in size: " + sizeText(Fwidth, Fheight) + " and "
-            + sizeText(image.width(), image.height()) + " pixels.");
-    if (Fcount == 0) {
-        Fwidth = image.width();
-        Fheight = image.height();
-        Fsum.assign(static_cast<size_t>(Fwidth) * 3 * static_cast<size_t>(Fheight), 0);
-    }
-    ++Fcount;
-    if (Fsum.empty())
-        return;
-    const QImage image24 = as24(image);
-    const size_t rowBytes = static_cast<size_t>(Fwidth) * 3;
-    for (int r = 0; r < Fheight; ++r) {
-        const uchar* in = image24.constScanLine(r);
-        std::int32_t* sum = Fsum.data() + static_cast<size_t>(r) * rowBytes;
-        for (size_t b = 0; b < rowBytes; ++b)
-            sum[b] += in[b];
-    }
-}
-
-std::unique_ptr<QImage> TImageSum::average(int divisor) const
-{
-    if (Fsum.empty() || divisor <= 0)
-        return nullptr;
-    auto result = std::make_unique<QImage>(newImage24(Fwidth, Fheight));
-    const size_t rowBytes = static_cast<size_t>(Fwidth) * 3;
-    for (int r = 0; r < Fheight; ++r) {
-        uchar* out = result->scanLine(r);
-        const std::int32_t* sum = Fsum.data() + static_cast<size_t>(r) * rowBytes;
-        for (size_t b = 0; b < rowBytes; ++b)
-            out[b] = static_cast<uchar>(sum[b] / divisor);
-    }
-    return result;
-}
-
-std::unique_ptr<QImage> AverageImages(const TPicturesList& pictures, const TUnwarpControl& control)
-{
-    std::vector<QImage> images; // shallow copies, 24-bit
-    for (int i = 0; i < pictures.Count(); ++i) {
-        const QImage* p = pictures[i];
-        if (!p)
-            continue;
-        if (!images.empty() && p->size() != images.front().size())
-            throw EvekException(
-                "The images to average differ in size: " + sizeText(images.front().width(), images.front().height())
-                + " and " + sizeText(p->width(), p->height()) + " pixels.");
-        images.push_back(as24(*p));
-        if (images.size() == 1 && (p->width() <= 0 || p->height() <= 0))
-            return nullptr;
-    }
-    if (images.empty())
-        return nullptr;
-
-    const int width = images.front().width();
-    const int height = images.front().height();
-    const auto count = static_cast<std::int32_t>(images.size());
-    std::vector<const uchar*> bits;
-    for (const QImage& image : images)
-        bits.push_back(image.constBits());
-    const qsizetype inBytesPerLine = images.front().bytesPerLine();
-    auto result = std::make_unique<QImage>(newImage24(width, height));
-    uchar* const outBits = result->bits();
-    const qsizetype outBytesPerLine = result->bytesPerLine();
-
-    // Bands of rows whose sums stay in the cache while every image is added.
-    constexpr int BandRows = 8;
-    const size_t rowBytes = static_cast<size_t>(width) * 3;
-    const int bands = (height + BandRows - 1) / BandRows;
-    auto band = [&](int k) {
-        const int r0 = k * BandRows;
-        const int r1 = std::min(height, r0 + BandRows);
-        std::vector<std::int32_t> sums(rowBytes * static_cast<size_t>(r1 - r0), 0);
-        for (const uchar* in : bits)
-            for (int r = r0; r < r1; ++r) {
-                const uchar* src = in + r * inBytesPerLine;
-                std::int32_t* sum = sums.data() + static_cast<size_t>(r - r0) * rowBytes;
-                for (size_t b = 0; b < rowBytes; ++b)
-                    sum[b] += src[b];
-            }
-        for (int r = r0; r < r1; ++r) {
-            uchar* out = outBits + r * outBytesPerLine;
-            const std::int32_t* sum = sums.data() + static_cast<size_t>(r - r0) * rowBytes;
-            for (size_t b = 0; b < rowBytes; ++b)
-                out[b] = static_cast<uchar>(sum[b] / count);
-        }
-    };
-    ParallelFor(bands, control.threads, band,
-        [&](int done) { tickControl(control, std::min(height, done * BandRows), height); });
+    ParallelFor(height, control.threads, row, [&](int done) { TickControl(control, done, height); });
     if (control.progress)
         control.progress(height, height);
     return result;

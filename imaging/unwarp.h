@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/workers.h"
 #include "model/coords.h"
 
 #include <QImage>
@@ -14,7 +15,6 @@ namespace vek {
 class TSpecimen;
 class Tmatrix;
 class TiVect;
-class TPicturesList;
 
 // The size of the unwarped images of a run.
 struct TUnwarpFrame {
@@ -27,16 +27,6 @@ struct TUnwarpFrame {
 // beyond it. Halves round to even, as everywhere in the program. Raises
 // EvekException when the frame would hold more than MaxImagePixels pixels.
 TUnwarpFrame UnwarpFrame(double aveImageWidth, double aveImageHeight, double refXMax, double refYMax);
-
-// How a long image operation runs: the number of threads (0 for all cores),
-// and what it asks of the user interface. progress and processMessages are
-// called only from the calling thread, about every 15 ms while the work runs
-// (and progress once more when it is complete); either may be empty.
-struct TUnwarpControl {
-    unsigned threads = 0;
-    std::function<void(int rowsDone, int rowsTotal)> progress;
-    std::function<void()> processMessages;
-};
 
 // Unwarps src, a specimen's photograph, onto the frame of the reference Ref
 // with the spline coefficients coeff (from SplineCoefficients onto the
@@ -55,34 +45,6 @@ QImage UnwarpImageReference(const TSpecimen& Ref, const Txy& coeff, const QImage
 // values) are raised as EvaluateSpline raises them.
 QImage UnwarpImage(
     const TSpecimen& Ref, const Txy& coeff, const QImage& src, TUnwarpFrame frame, const TUnwarpControl& control = {});
-
-// Sums of 24-bit images of one size, byte by byte in 32-bit integers, for
-// averaging images made one at a time (each can go once it is added).
-class TImageSum {
-public:
-    // The first image sets the size; raises EvekException for an image of
-    // another size. Images of another format are converted to 24 bits first.
-    void add(const QImage& image);
-    int count() const { return Fcount; }
-    int width() const { return Fwidth; }
-    int height() const { return Fheight; }
-    // Each byte is its sum divided by divisor (integer division, the fraction
-    // dropped). Null when nothing of a size above zero was added or divisor
-    // is not positive.
-    std::unique_ptr<QImage> average(int divisor) const;
-
-private:
-    std::vector<std::int32_t> Fsum;
-    int Fwidth = 0;
-    int Fheight = 0;
-    int Fcount = 0;
-};
-
-// The average of the images of the list: byte sums over the entries that
-// hold an image, divided by their number (integer division). Null when the
-// list holds no image or the first image has no pixels. Raises EvekException
-// for images of different sizes. progress counts output rows.
-std::unique_ptr<QImage> AverageImages(const TPicturesList& pictures, const TUnwarpControl& control = {});
 
 // One specimen of an unwarping run: its landmarks in the pixel coordinates of
 // its photograph, and the photograph's file (empty: no image).

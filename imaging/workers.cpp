@@ -124,4 +124,12 @@ void ParallelFor(int taskCount, unsigned threads, const std::function<void(int t
         std::rethrow_exception(run.error);
 }
 
+void TickControl(const TUnwarpControl& control, int done, int total)
+{
+    if (control.progress)
+        control.progress(done, total);
+    if (control.processMessages)
+        control.processMessages();
+}
+
 } // namespace vek

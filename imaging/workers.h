@@ -16,4 +16,17 @@ unsigned WorkerCount(unsigned requested);
 void ParallelFor(int taskCount, unsigned threads, const std::function<void(int task)>& body,
     const std::function<void(int tasksDone)>& tick);
 
+// How a long image operation runs: the number of threads (0 for all cores),
+// and what it asks of the user interface. progress and processMessages are
+// called only from the calling thread, about every 15 ms while the work runs
+// (and progress once more when it is complete); either may be empty.
+struct TUnwarpControl {
+    unsigned threads = 0;
+    std::function<void(int rowsDone, int rowsTotal)> progress;
+    std::function<void()> processMessages;
+};
+
+// Calls the user-interface callbacks of a control, from the calling thread.
+void TickControl(const TUnwarpControl& control, int done, int total);
+
 } // namespace vek

@@ -1,7 +1,7 @@
 #include "imagingtestutil.h"
 
+#include "imaging/average.h"
 #include "imaging/pictures.h"
-#include "imaging/unwarp.h"
 
 namespace {
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "imaging/workers.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vek {
+
+class TPicturesList;
+
+// Sums of 24-bit images of one size, byte by byte in 32-bit integers, for
+// averaging images made one at a time (each can go once it is added).
+class TImageSum {
+public:
+    // The first image sets the size; raises EvekException for an image of
+    // another size. Images of another format are converted to 24 bits first.
+    void add(const QImage& image);
+    int count() const { return Fcount; }
+    int width() const { return Fwidth; }
+    int height() const { return Fheight; }
+    // Each byte is its sum divided by divisor (integer division, the fraction
+    // dropped). Null when nothing of a size above zero was added or divisor
+    // is not positive.
+    std::unique_ptr<QImage> average(int divisor) const;
+
+private:
+    std::vector<std::int32_t> Fsum;
+    int Fwidth = 0;
+    int Fheight = 0;
+    int Fcount = 0;
+};
+
+// The average of the images of the list: byte sums over the entries that
+// hold an image, divided by their number (integer division). Null when the
+// list holds no image or the first image has no pixels. Raises EvekException
+// for images of different sizes. progress counts output rows.
+std::unique_ptr<QImage> AverageImages(const TPicturesList& pictures, const TUnwarpControl& control = {});
+
+} // namespace vek
