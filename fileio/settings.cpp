@@ -78,16 +78,7 @@ std::string StripTrailingSeparator(const std::string& folder)
     return folder;
 }
 
-std::string CleanPath(const std::string& path)
-{
-    std::string s = Trim(path);
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s)
-        if (!(c == '/' && !out.empty() && out.back() == '/'))
-            out.push_back(c);
-    return out;
-}
+std::string CleanPath(const std::string& path) { return CollapseRuns(Trim(path), '/'); }
 
 void WriteWindowPlacement(TIniFile& ini, const std::string& key, const TWindowPlacement& wp)
 {

@@ -91,16 +91,21 @@ int CountWords(std::string& line)
     return n;
 }
 
+std::string CollapseRuns(std::string_view s, char c)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (char x : s)
+        if (!(x == c && !out.empty() && out.back() == c))
+            out.push_back(x);
+    return out;
+}
+
 std::string NthWord(std::string_view line, int n, const ErrorBoxProc& errorBox)
 {
     if (n <= 0)
         return {};
-    std::string s = Trim(line);
-    std::string squeezed;
-    squeezed.reserve(s.size());
-    for (char c : s)
-        if (!(c == ' ' && !squeezed.empty() && squeezed.back() == ' '))
-            squeezed.push_back(c);
+    const std::string squeezed = CollapseRuns(Trim(line), ' ');
     std::size_t start = 0;
     for (int k = 1; k < n; ++k) {
         const std::size_t blank = squeezed.find(' ', start);

@@ -19,6 +19,8 @@ std::string Trim(std::string_view s);
 std::string UpperCase(std::string_view s);
 
 std::string SqueezeBlanks(std::string_view line);
+// Every run of the character c shrunk to one.
+std::string CollapseRuns(std::string_view s, char c);
 // Splits at runs of characters of code 32 or less; a token that begins with
 // a double quote runs to the closing one, and "" inside stands for ".
 int SplitTokens(std::string_view line, std::vector<std::string>& list);
