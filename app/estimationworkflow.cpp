@@ -12,6 +12,7 @@
 #include "fileio/tokens.h"
 #include "fileio/vekreader.h"
 #include "fileio/vekwriter.h"
+#include "imaging/average.h"
 #include "imaging/imagefiles.h"
 #include "imaging/pictures.h"
 #include "imaging/unwarp.h"
