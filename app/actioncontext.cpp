@@ -2,6 +2,7 @@
 
 #include "app/userinterface.h"
 #include "app/workspace.h"
+#include "model/exception.h"
 
 namespace vek {
 
@@ -25,7 +26,14 @@ TComputeHooks TActionContext::computeHooks() const
     h.RestoreCursor = [this] { ui.RestoreCursor(); };
     h.ProcessMessages = [this] { ui.ProcessMessages(); };
     h.ErrorMessage = [this](const std::string& text) { ui.ErrorMessage(text); };
+    h.StopRequested = [this] { return stopRequested(); };
     return h;
+}
+
+void TActionContext::checkStop() const
+{
+    if (stopRequested())
+        throw EvekStopped();
 }
 
 } // namespace vek

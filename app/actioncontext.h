@@ -2,6 +2,7 @@
 
 #include "numerics/computehooks.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,9 @@ struct TActionContext {
     unsigned imageThreads = 0;
     // Asks the window to close these plot windows (TWindowFlag values).
     std::function<void(unsigned windows)> closeWindows;
+    // Set when the user asks the running step to stop; cleared as each action
+    // starts. Worker threads read it too.
+    std::atomic<bool> stop {false};
 
     // Writes one report line.
     void report(const std::string& line) const;
@@ -30,6 +34,10 @@ struct TActionContext {
     // The hooks of a superimposition: the gauge, the busy cursor, the message
     // pump and the box for errors that do not stop it.
     TComputeHooks computeHooks() const;
+    // True once the user has asked the running step to stop.
+    bool stopRequested() const { return stop.load(std::memory_order_relaxed); }
+    // Raises EvekStopped when the user has asked the running step to stop.
+    void checkStop() const;
 };
 
 } // namespace vek

@@ -13,6 +13,9 @@ enum class TOutcome {
     // user has seen it, as a message or a report line), or it could not start,
     // with another action running or without what it works on.
     Failed,
+    // The user stopped the action while it ran (Stop, Esc, an interrupt);
+    // the workspace is as it was before the action.
+    Stopped,
 };
 
 } // namespace vek

@@ -48,10 +48,15 @@ TOutcome TVekoraCore::runAction(const std::function<TOutcome()>& action)
     if (FView.busy())
         return TOutcome::Failed;
     FView.setBusy(true);
+    FCtx.stop.store(false, std::memory_order_relaxed);
     changed();
     TOutcome outcome = TOutcome::Failed;
     try {
         outcome = action();
+    } catch (const EvekStopped&) {
+        FView.setBusy(false);
+        report("*** stopped by the user; nothing was changed.");
+        outcome = TOutcome::Stopped;
     } catch (const std::bad_alloc&) {
         FView.setBusy(false);
         FUi.ErrorMessage("Out of memory");
@@ -60,6 +65,7 @@ TOutcome TVekoraCore::runAction(const std::function<TOutcome()>& action)
         FUi.ErrorMessage(e.what());
     }
     FView.setBusy(false);
+    FCtx.stop.store(false, std::memory_order_relaxed);
     changed();
     return outcome;
 }

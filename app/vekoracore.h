@@ -114,6 +114,12 @@ public:
     TOutcome FormClose();
 
     bool busy() const { return FView.busy(); }
+    // Asks the running action to stop at its next point of return (a pass, a
+    // specimen, an image row): it then undoes its work and reports
+    // TOutcome::Stopped. Safe from a signal handler and from the message pump
+    // of a running action; does nothing while no action runs.
+    void requestStop() { FCtx.stop.store(true, std::memory_order_relaxed); }
+    bool stopRequested() const { return FCtx.stopRequested(); }
 
 signals:
     // After every change of the workspace or the view state: the windows

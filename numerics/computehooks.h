@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/exception.h"
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -18,8 +20,19 @@ struct TComputeHooks {
     std::function<void()> RestoreCursor;
     std::function<void()> ProcessMessages;
     std::function<void(const std::string& text)> ErrorMessage;
+    // True once the user has asked the running step to stop; the step then
+    // raises EvekStopped at its next point of return (a pass, a specimen, a
+    // row) and leaves its results unmade.
+    std::function<bool()> StopRequested;
 
     bool hasGauge() const { return ShowGauge || SetProgress; }
+
+    // Raises EvekStopped when the user has asked the step to stop.
+    void checkStop() const
+    {
+        if (StopRequested && StopRequested())
+            throw EvekStopped();
+    }
 
     void showGauge(bool visible) const
     {

@@ -19,6 +19,8 @@ const char* name(TOutcome o)
         return "Cancelled";
     case TOutcome::Failed:
         return "Failed";
+    case TOutcome::Stopped:
+        return "Stopped";
     }
     return "?";
 }
