@@ -70,6 +70,9 @@ void DrawConsensusPlot(
     const TDataWindow& b = plot.RefBounds;
     const TPlotScale scale
         = SetPlotScale(options, b.XMin, b.YMin, b.XMax, b.YMax, size.width(), size.height(), plot.DeltaX, plot.DeltaY);
+    if (plot.Grid)
+        plot.Grid->Draw(
+            painter, [&scale](double x, double y) { return DataToCanvas(scale, x, y); }, plot.GridPen);
 
     const int r = options.radius;
     const bool specimens = plot.AlignedData && (plot.Points || plot.Vectors);
@@ -129,7 +132,8 @@ QSize SpecimenFrameSize(const TSpecimen& specimen)
     return {static_cast<int>(width), static_cast<int>(height)};
 }
 
-QImage PaintSpecimenPlot(const TSpecimen& specimen, const QImage& photo, const TOptions& options)
+QImage PaintSpecimenPlot(const TSpecimen& specimen, const QImage& photo, const TOptions& options,
+    const TDeformationGrid* grid, const TGridPen& gridPen)
 {
     QImage canvas;
     if (photo.isNull()) {
@@ -141,8 +145,10 @@ QImage PaintSpecimenPlot(const TSpecimen& specimen, const QImage& photo, const T
     QPainter painter(&canvas);
     preparePainter(painter);
     const int height = canvas.height();
-    DrawConfiguration(
-        painter, options, specimen, [height](double x, double y) { return ImageToCanvas(x, y, height); }, true);
+    const TCanvasMap map = [height](double x, double y) { return ImageToCanvas(x, y, height); };
+    if (grid)
+        grid->Draw(painter, map, gridPen);
+    DrawConfiguration(painter, options, specimen, map, true);
     return canvas;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plot/deformationgrid.h"
 #include "plot/render.h"
 
 #include <QColor>
@@ -32,10 +33,15 @@ struct TConsensusPlot {
     TLandmarkSet SelectedLM = AllLandmarks();
     bool Points = false; // the aligned specimens' landmarks as dots
     bool Vectors = false; // arrows from the reference to each specimen's landmark
+    // A deformation grid made for configurations in the plot's data
+    // coordinates, drawn under everything else; none, or one not ready,
+    // draws nothing.
+    const TDeformationGrid* Grid = nullptr;
+    TGridPen GridPen;
 };
 
 // The consensus plot on a canvas of `size`, filled with `background` (the
-// windows pass their dialog-face colour). Landmark by landmark: the
+// windows pass their dialog-face colour). The grid, then landmark by landmark: the
 // reference dot, its number at (X + R + 2, Y - 2R + 4), then each aligned
 // specimen's dot (fill inverted) and arrow. Landmarks above 255 are never
 // drawn.
@@ -48,11 +54,14 @@ void DrawConsensusPlot(
 QSize SpecimenFrameSize(const TSpecimen& specimen);
 
 // The specimen plot: a copy of the specimen's photograph with its landmarks,
-// labels (at (X + R, Y - 2R)) and curves in the image's pixel grid. A null
-// photograph gives the specimen's frame (SpecimenFrameSize) filled with
-// BackgroundColor; that frame raises EvekException when coordinates would
-// make it larger than the image pipeline's limit.
-QImage PaintSpecimenPlot(const TSpecimen& specimen, const QImage& photo, const TOptions& options);
+// labels (at (X + R, Y - 2R)) and curves in the image's pixel grid, over the
+// deformation grid when one is given (made onto the specimen, usually with
+// TGridFit::Similarity). A null photograph gives the specimen's frame
+// (SpecimenFrameSize) filled with BackgroundColor; that frame raises
+// EvekException when coordinates would make it larger than the image
+// pipeline's limit.
+QImage PaintSpecimenPlot(const TSpecimen& specimen, const QImage& photo, const TOptions& options,
+    const TDeformationGrid* grid = nullptr, const TGridPen& gridPen = {});
 
 // The canvas of the estimated-configuration plot, computed when the window
 // is shown (and again when its margins change): large enough for every
