@@ -538,6 +538,10 @@ private:
             if (w == "f") {
                 FFontNumber = p;
                 FFontName.clear();
+            } else if (w == "u" && param) {
+                // a font's name may hold any character
+                FFontName += unicodeChar(*param);
+                FSkipChars = s.uc;
             } else if (IsSkippedDestination(w) || w == "panose" || w == "falt") {
                 s.dest = Dest::Skip;
             }

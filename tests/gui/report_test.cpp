@@ -302,6 +302,9 @@ private slots:
         f.setFontFamilies({QStringLiteral("Arial")});
         f.setFontPointSize(11.5);
         c.insertText(QStringLiteral("underlined Arial "), f);
+        f.setFontUnderline(false);
+        f.setFontFamilies({QStringLiteral("ＭＳ ゴシック")}); // a font name beyond ASCII
+        c.insertText(QStringLiteral("gothic "), f);
         QTextCharFormat link = ReportPlainFormat();
         link.setAnchor(true);
         link.setAnchorHref(QStringLiteral("https://example.org/µm?b=1"));
