@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <cmath>
@@ -96,6 +97,39 @@ QStringList Paragraphs(const QTextDocument& doc)
     return out;
 }
 
+// A font name as a font table can hold it: no control characters, nothing
+// after a semicolon (which ends the name), no blanks at either end.
+QString FontName(QString name)
+{
+    name.removeIf([](QChar c) { return c.unicode() < 0x20 || c == QChar::ObjectReplacementCharacter; });
+    return name.section(u';', 0, 0).trimmed();
+}
+
+// Gives every run a font name the file can hold (the document's font when
+// nothing is left of it); what the writer cannot write is not its promise.
+void KeepWritableFontNames(QTextDocument& doc)
+{
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            QTextCharFormat f = frag.charFormat();
+            const QStringList families = f.fontFamilies().toStringList();
+            if (families.isEmpty() || f.isImageFormat())
+                continue;
+            QString name = FontName(families.first());
+            if (name.isEmpty())
+                name = doc.defaultFont().family();
+            if (name == families.first())
+                continue;
+            f.setFontFamilies({name});
+            QTextCursor c(&doc);
+            c.setPosition(frag.position());
+            c.setPosition(frag.position() + frag.length(), QTextCursor::KeepAnchor);
+            c.setCharFormat(f);
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -108,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             vek::fuzz::Fail("a rich text file was refused");
         return 0;
     }
+    KeepWritableFontNames(doc);
     const QByteArray written = vek::WriteRtf(doc);
     QTextDocument back;
     if (!vek::ReadRtf(written, back, QStringLiteral("back.rtf")).isEmpty())

@@ -18,7 +18,10 @@ namespace vek::fuzz {
 
 [[noreturn]] inline void Fail(const std::string& what)
 {
-    std::fprintf(stderr, "fuzz target: %s\n", what.c_str());
+    // every byte, also after a zero byte of the input
+    std::fputs("fuzz target: ", stderr);
+    std::fwrite(what.data(), 1, what.size(), stderr);
+    std::fputc('\n', stderr);
     std::abort();
 }
 
