@@ -172,11 +172,12 @@ TOutcome TConsensusWorkflow::SaveConsensusClick()
 TOutcome TConsensusWorkflow::SaveAlignedClick()
 {
     TWorkspace& ws = FCtx.ws;
+    // Without aligned specimens there is nothing to write: no dialog.
+    if (!ws.AlignedData)
+        return TOutcome::Failed;
     const auto chosen = FCtx.ui.SaveFileDialog(LandmarkSaveRequest());
     if (!chosen)
         return TOutcome::Cancelled;
-    if (!ws.AlignedData)
-        return TOutcome::Failed;
     const std::string ext = UpperExtension(*chosen);
     if (ext != ".VEK" && ext != ".QMX") {
         FCtx.ui.ErrorMessage("Unsupported file type");

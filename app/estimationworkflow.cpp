@@ -6,6 +6,7 @@
 #include "app/actioncontext.h"
 #include "app/actionsupport.h"
 #include "app/imageprogress.h"
+#include "app/version.h"
 #include "app/viewstate.h"
 #include "app/workspace.h"
 #include "fileio/atomicfile.h"
@@ -203,6 +204,27 @@ TOutcome TEstimationWorkflow::SaveEstimatesClick()
     WriteVekData(out, configs, [&progress] { progress.pump(); });
     SaveFileAtomic(*chosen, out.str());
     ws.EstimatesSaved = true;
+    return TOutcome::Done;
+}
+
+TOutcome TEstimationWorkflow::SaveEstimatedConfigsClick()
+{
+    TWorkspace& ws = FCtx.ws;
+    if (!ws.EstimatedConfigsData || ws.EstimatedConfigsData->empty())
+        return TOutcome::Failed;
+    const auto chosen = FCtx.ui.SaveFileDialog(LandmarkSaveRequest());
+    if (!chosen)
+        return TOutcome::Cancelled;
+    const std::string ext = UpperExtension(*chosen);
+    if (ext != ".VEK" && ext != ".QMX") {
+        FCtx.ui.ErrorMessage("Unsupported file type");
+        return TOutcome::Failed;
+    }
+    std::vector<const TSpecimen*> configs;
+    for (const auto& c : *ws.EstimatedConfigsData)
+        configs.push_back(c.get());
+    const TBusyCursor busy(FCtx.ui);
+    SaveAlignedData(configs, static_cast<int>(configs.front()->nLM()), *chosen, TAlignedKind::Estimated, kProgVersion);
     return TOutcome::Done;
 }
 

@@ -22,6 +22,8 @@ public:
     TOutcome EstimateImagesActionExecute();
     // "Save estimates to vek file ...": the targets with their images.
     TOutcome SaveEstimatesClick();
+    // "Save estimated configs. ...": the targets as a landmark file.
+    TOutcome SaveEstimatedConfigsClick();
     // Frees the estimated images (a new target of the Target page does).
     void discardImages();
     // Frees the targets and their images (their part of ClearDataStorage).

@@ -221,6 +221,11 @@ TOutcome TVekoraCore::SaveEstimatesClick()
     return runAction([this] { return FEstimation.SaveEstimatesClick(); });
 }
 
+TOutcome TVekoraCore::SaveEstimatedConfigsClick()
+{
+    return runAction([this] { return FEstimation.SaveEstimatedConfigsClick(); });
+}
+
 TOutcome TVekoraCore::SaveImageDialog(const QImage& image, std::string& fileName)
 {
     return runAction([&] { return FImages.SaveImageDialog(image, fileName); });
@@ -244,6 +249,14 @@ std::optional<std::string> TVekoraCore::SetImageAdjustments(
         return bad;
     FWs.SizeFactor = *f;
     return std::nullopt;
+}
+
+void TVekoraCore::ResetPlotOptions(TPlotOptionsKind kind)
+{
+    std::unique_ptr<TOptions>& set = FWs.plotOptions(kind);
+    if (!set || !FWs.SettingsFile)
+        return;
+    vek::ResetPlotOptions(*FWs.SettingsFile, set);
 }
 
 TOutcome TVekoraCore::PageControlChange(TMode mode)
@@ -337,7 +350,8 @@ bool TVekoraCore::FormCloseQuery()
     }
     if (!FWs.EstimatesSaved && !FUi.WarningYesNo("Estimated data and images\nnot saved, quit anyway?"))
         return false;
-    FCtx.closeWindows(WinPlotData | WinPlotCon | WinPlotAve | WinPlotUnwarp);
+    // Every plot window closes now, while its placement can still be kept.
+    FCtx.closeWindows(kAllPlotWindows);
     if (FWs.SettingsFile) {
         TIniFile& ini = *FWs.SettingsFile;
         for (auto* set : {&FWs.SpecimenPlotOptions, &FWs.ConsensusPlotOptions, &FWs.UnwarpPlotOptions,

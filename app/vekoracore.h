@@ -95,11 +95,24 @@ public:
     // save-image dialog (`fileName` is the name chosen).
     TOutcome SaveAllUnwarpedClick();
     TOutcome SaveEstimatesClick();
+    // "Save estimated configs. ...": the target configurations alone, as a
+    // vek or QMX file.
+    TOutcome SaveEstimatedConfigsClick();
     TOutcome SaveImageDialog(const QImage& image, std::string& fileName);
     // The image adjustments as the "Image adjustments ..." dialog takes them,
     // field by field: a field that is not a number of its kind stops there
     // with the conversion error (the fields before it are taken).
     std::optional<std::string> SetImageAdjustments(const std::string& x, const std::string& y, const std::string& size);
+
+    // The option set of a plot window, for that window and its option dialog
+    // to change: the only set a window may change. None before start-up and
+    // after quit. "Defaults" replaces the object, so a window asks for it
+    // each time and never keeps it.
+    TOptions* editPlotOptions(TPlotOptionsKind kind) { return FWs.plotOptions(kind).get(); }
+    // "Defaults" of a plot window: erases the set's section from the
+    // settings file and gives the window a fresh set read from it, every value
+    // the default.
+    void ResetPlotOptions(TPlotOptionsKind kind);
 
     // Modes and menus: a page picked, a "Modes" item, the decimal character.
     TOutcome PageControlChange(TMode mode);

@@ -1,5 +1,7 @@
 #include "app/viewstate.h"
 
+#include "model/specimen.h"
+
 namespace vek {
 
 const std::array<const char*, kActionCount> ActionCaptions = {
@@ -72,15 +74,12 @@ void TViewState::followResults(const TWorkspace& ws)
     set(TCommand::SaveAverageImage, ws.AverageBitmap != nullptr);
     set(TCommand::PrintAverageImage, ws.AverageBitmap != nullptr);
     set(TCommand::SaveEstimates, ws.EstimatedPictures != nullptr && ws.EstimatedConfigsData != nullptr);
+    set(TCommand::SaveEstimatedConfigs, ws.EstimatedConfigsData != nullptr && !ws.EstimatedConfigsData->empty());
 }
 
 bool TViewState::windowBuilt(TAction a)
 {
     switch (a) {
-    case TAction::PlotData:
-    case TAction::PlotConsensus:
-    case TAction::PlotTarget:
-    case TAction::PlotEstimatedConfigs:
     case TAction::PlotUnwarpedImages:
     case TAction::PlotAverageImage:
     case TAction::PlotEstimatedImages:

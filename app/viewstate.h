@@ -56,8 +56,9 @@ enum class TMenu : int {
 };
 inline constexpr int kMenuCount = 7;
 
-// The "File" menu's commands that save or print a result: each can be used
-// when its result is in the workspace.
+// The commands of the main window's and the plot windows' "File" menus that
+// save or print a result: each can be used when its result is in the
+// workspace.
 enum class TCommand : int {
     SaveConsensus,
     SaveAligned,
@@ -65,8 +66,9 @@ enum class TCommand : int {
     SaveAverageImage,
     PrintAverageImage,
     SaveEstimates,
+    SaveEstimatedConfigs,
 };
-inline constexpr int kCommandCount = 6;
+inline constexpr int kCommandCount = 7;
 
 // The plot windows, as flags: an action asks for some of them to be closed.
 enum TWindowFlag : unsigned {
@@ -75,7 +77,9 @@ enum TWindowFlag : unsigned {
     WinPlotUnwarp = 1u << 2,
     WinPlotAve = 1u << 3,
     WinPlotEstImage = 1u << 4,
+    WinPlotEstConfigs = 1u << 5,
 };
+inline constexpr unsigned kAllPlotWindows = (1u << 6) - 1;
 
 // What the main window shows. The workflows set what the workspace allows
 // (actionEnabled and the like); `usable` adds what holds whatever the
@@ -114,8 +118,8 @@ public:
     // discards data or changes how numbers read while an action runs.
     bool modesUsable() const { return !FBusy; }
 
-    // The program has the window the action opens. The plot and image
-    // windows come in a later version: their actions show as disabled.
+    // The program has the window the action opens. The image windows come
+    // in a later version: their actions show as disabled.
     static bool windowBuilt(TAction a);
 
     TMode modesMenu = TMode::Consensus; // the checked "Modes" item

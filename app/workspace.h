@@ -2,6 +2,7 @@
 
 #include "model/coords.h"
 #include "numerics/procrustes.h"
+#include "plot/options.h"
 
 #include <bitset>
 #include <filesystem>
@@ -15,7 +16,6 @@ namespace vek {
 class TdataList;
 class TIniFile;
 class TPicturesList;
-class TOptions;
 class TSpecimen;
 
 // The bounding box of the reference configuration: XMin, YMax, XMax, YMin.
@@ -99,6 +99,10 @@ struct TWorkspace {
     std::unique_ptr<TOptions> AveragePlotOptions;
     std::unique_ptr<TOptions> EstimConfigsPlotOptions;
     std::unique_ptr<TOptions> EstimImagePlotOptions;
+
+    // The option set of a plot window (none before start-up and after quit).
+    std::unique_ptr<TOptions>& plotOptions(TPlotOptionsKind kind);
+    const TOptions* plotOptions(TPlotOptionsKind kind) const;
 };
 
 } // namespace vek

@@ -22,6 +22,10 @@ struct TPenStyleName {
 // The line styles the option dialogs offer, in their order.
 extern const std::array<TPenStyleName, 5> PenStyleNames;
 
+// The six plot windows, each with its option set.
+enum class TPlotOptionsKind { Consensus, Specimens, Average, Unwarp, EstimatedConfigs, EstimImage };
+inline constexpr int kPlotOptionsKindCount = 6;
+
 // The option set of one plot window, read from and saved to its section.
 class TOptions {
 public:

@@ -30,7 +30,14 @@
 
 namespace vek {
 
-TVekoraF::TVekoraF(TUserInterface& ui, QWidget* parent) : QMainWindow(parent), FCore(ui)
+TVekoraF::TVekoraF(TUserInterface& ui, QWidget* parent)
+    : QMainWindow(parent), FCore(ui), FPlots(FCore, FWindows, this, [this] {
+          if (FReport) {
+              FReport->show();
+              FReport->raise();
+              FReport->activateWindow();
+          }
+      })
 {
     setObjectName(QStringLiteral("VekoraF"));
     buildActions();
@@ -99,7 +106,8 @@ void TVekoraF::execute(TAction a)
         FCore.EstimateImagesActionExecute();
         break;
     default:
-        break; // the image and plot actions come with their windows
+        FPlots.open(a);
+        break;
     }
 }
 
@@ -247,10 +255,6 @@ void TVekoraF::buildMenu()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(action(TAction::OpenData));
-    FSaveConsensus = file->addAction(QStringLiteral("Save consensus..."));
-    connect(FSaveConsensus, &QAction::triggered, this, [this] { FCore.SaveConsensusClick(); });
-    FSaveAligned = file->addAction(QStringLiteral("Save aligned..."));
-    connect(FSaveAligned, &QAction::triggered, this, [this] { FCore.SaveAlignedClick(); });
     FSaveUnwarped = file->addAction(QStringLiteral("Save all unwarped images ..."));
     connect(FSaveUnwarped, &QAction::triggered, this, [this] { FCore.SaveAllUnwarpedClick(); });
     FSaveAverage = file->addAction(QStringLiteral("Save image ..."));
@@ -371,8 +375,6 @@ void TVekoraF::updateActions()
         FActions[static_cast<std::size_t>(i)]->setEnabled(v.usable(a));
         setHint(FActions[static_cast<std::size_t>(i)], ToQString(v.hint(a)));
     }
-    FSaveConsensus->setEnabled(v.usable(TCommand::SaveConsensus));
-    FSaveAligned->setEnabled(v.usable(TCommand::SaveAligned));
     FSaveUnwarped->setEnabled(v.usable(TCommand::SaveAllUnwarped));
     FSaveAverage->setEnabled(v.usable(TCommand::SaveAverageImage));
     FPrintAverage->setEnabled(v.usable(TCommand::PrintAverageImage));

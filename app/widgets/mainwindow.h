@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/vekoracore.h"
+#include "app/widgets/plotwindows.h"
 #include "dialogs/widgets/windowregistry.h"
 
 #include <QMainWindow>
@@ -39,6 +40,7 @@ public:
     QTabWidget* pages() const { return FPages; }
     TvekLstF* reportWindow() const { return FReport; }
     TWindowRegistry& windows() { return FWindows; }
+    TPlotWindows& plots() { return FPlots; }
 
     // Start-up with the settings file at this path (empty: in memory only).
     void FormCreate(const TStartup& startup);
@@ -63,6 +65,7 @@ private:
 
     TVekoraCore FCore;
     TWindowRegistry FWindows;
+    TPlotWindows FPlots;
     TvekLstF* FReport = nullptr;
     std::array<QAction*, kActionCount> FActions {};
     std::array<QLabel*, kLabelCount> FLabels {};
@@ -70,8 +73,6 @@ private:
     std::array<QPushButton*, kControlCount> FControls {};
     std::array<QMenu*, kMenuCount> FMenus {};
     QAction* FImageAdjustments = nullptr;
-    QAction* FSaveConsensus = nullptr;
-    QAction* FSaveAligned = nullptr;
     QAction* FSaveUnwarped = nullptr;
     QAction* FSaveAverage = nullptr;
     QAction* FPrintAverage = nullptr;

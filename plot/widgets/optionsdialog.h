@@ -56,7 +56,6 @@ struct TPlotOptionsMember {
     bool hidesOnClose; // only hidden when closed, else released
 };
 
-enum class TPlotOptionsKind { Consensus, Specimens, Average, Unwarp, EstimatedConfigs, EstimImage };
 const TPlotOptionsMember& PlotOptionsMember(TPlotOptionsKind kind);
 
 // The option dialog of a plot window: edits the window's option set in

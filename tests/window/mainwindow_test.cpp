@@ -90,7 +90,9 @@ private slots:
         QCOMPARE(s.w->label(TLabel::Data_lab)->text(), QStringLiteral("study.vek"));
         QVERIFY(s.button("GPAConsensusBtn")->isEnabled());
         QVERIFY(s.w->core().view().actionEnabled(TAction::PlotData));
-        QVERIFY(!s.button("PlotDataConsensusBtn")->isEnabled()); // the plot windows come later
+        QVERIFY(s.button("PlotDataConsensusBtn")->isEnabled());
+        QVERIFY(!s.button("PlotConsenBtn")->isEnabled());
+        QVERIFY(!s.button("PlotUnwarpedConsensusBtn")->isEnabled()); // the image windows come later
         QVERIFY(!s.button("UnwarpConsensusBtn")->isEnabled());
         QVERIFY(s.report.contains(QStringLiteral("There are 12 specimens")));
         // the report window has them, after its three header lines
@@ -121,11 +123,13 @@ private slots:
         s.w->core().setImageThreads(1);
         s.ui.files = {std::string(VEKORA_EXAMPLES) + "/study.vek"};
         QTest::mouseClick(s.button("OpenButton"), Qt::LeftButton);
-        QVERIFY(!menuItem(s.w.get(), QStringLiteral("Save consensus..."))->isEnabled());
+        // the consensus plot saves the landmark files, not the main window
+        QVERIFY(!menuItem(s.w.get(), QStringLiteral("Save consensus...")));
+        QVERIFY(!menuItem(s.w.get(), QStringLiteral("Save aligned...")));
         QTest::mouseClick(s.button("GPAConsensusBtn"), Qt::LeftButton);
         QVERIFY(!s.button("GPAConsensusBtn")->isEnabled());
         QVERIFY(s.button("UnwarpConsensusBtn")->isEnabled());
-        QVERIFY(menuItem(s.w.get(), QStringLiteral("Save aligned..."))->isEnabled());
+        QVERIFY(s.button("PlotConsenBtn")->isEnabled());
         QVERIFY(!menuItem(s.w.get(), QStringLiteral("Image adjustments ..."))->isEnabled());
         QTest::mouseClick(s.button("UnwarpConsensusBtn"), Qt::LeftButton);
         QVERIFY(s.button("AverageImagesConsensusBtn")->isEnabled());

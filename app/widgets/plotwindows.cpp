@@ -1,0 +1,74 @@
+#include "app/widgets/plotwindows.h"
+
+#include "app/vekoracore.h"
+#include "dialogs/widgets/placement.h"
+#include "dialogs/widgets/windowregistry.h"
+#include "plot/widgets/plotcon.h"
+#include "plot/widgets/plotdata.h"
+#include "plot/widgets/plotestimatedconfigs.h"
+
+namespace vek {
+
+TPlotWindows::TPlotWindows(
+    TVekoraCore& core, TWindowRegistry& registry, QWidget* owner, std::function<void()> showReport)
+    : FCore(core), FRegistry(registry), FOwner(owner), FShowReport(std::move(showReport))
+{
+}
+
+bool TPlotWindows::open(TAction action)
+{
+    // A plot action runs only while it can be used, as its button.
+    if (!FCore.view().usable(action))
+        return false;
+    switch (action) {
+    case TAction::PlotData:
+        PlotDataActionExecute();
+        return true;
+    case TAction::PlotConsensus:
+        PlotConsensusActionExecute();
+        return true;
+    case TAction::PlotTarget:
+        PlotTargetActionExecute();
+        return true;
+    case TAction::PlotEstimatedConfigs:
+        PlotEstimatedConfigsActionExecute();
+        return true;
+    default:
+        return false; // the image windows come later
+    }
+}
+
+// The open window of a flag, made when there is none.
+template <class W> W* TPlotWindows::window(TWindowFlag flag)
+{
+    if (auto* open = qobject_cast<W*>(FRegistry.window(flag)))
+        return open;
+    auto* w = new W(TPlotWindowEnv {FCore, FShowReport}, FOwner);
+    FRegistry.add(flag, w);
+    return w;
+}
+
+void TPlotWindows::present(TPlotWindow* w)
+{
+    w->show();
+    w->raise();
+    w->activateWindow();
+    w->redraw();
+}
+
+void TPlotWindows::PlotDataActionExecute()
+{
+    auto* w = window<TPlotDataF>(WinPlotData);
+    w->closeOptionsDialog();
+    present(w);
+    if (const TIniFile* settings = FCore.settings())
+        PlaceFormFromSettings(*w, *settings, "PlotSpecimens");
+}
+
+void TPlotWindows::PlotConsensusActionExecute() { present(window<TPlotConF>(WinPlotCon)); }
+
+void TPlotWindows::PlotTargetActionExecute() { present(window<TPlotConF>(WinPlotCon)); }
+
+void TPlotWindows::PlotEstimatedConfigsActionExecute() { present(window<TPlotEstimatedConfigsF>(WinPlotEstConfigs)); }
+
+} // namespace vek

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/viewstate.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace vek {
+
+class TPlotWindow;
+class TVekoraCore;
+class TWindowRegistry;
+
+// The main window's plot actions: each makes its window when there is none
+// (kept in the registry, which closes it when what it shows is gone) and
+// shows it.
+class TPlotWindows {
+public:
+    // `owner` is the main window: the plot windows are its own top-level
+    // windows and go with it.
+    TPlotWindows(TVekoraCore& core, TWindowRegistry& registry, QWidget* owner, std::function<void()> showReport);
+
+    // Runs a plot action; false for an action whose window the program does
+    // not have (yet).
+    bool open(TAction action);
+
+    void PlotDataActionExecute();
+    void PlotConsensusActionExecute();
+    void PlotTargetActionExecute();
+    void PlotEstimatedConfigsActionExecute();
+
+private:
+    template <class W> W* window(TWindowFlag flag);
+    void present(TPlotWindow* window);
+
+    TVekoraCore& FCore;
+    TWindowRegistry& FRegistry;
+    QWidget* FOwner;
+    std::function<void()> FShowReport;
+};
+
+} // namespace vek

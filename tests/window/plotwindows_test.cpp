@@ -1,0 +1,453 @@
+#include "app/userinterface.h"
+#include "app/widgets/mainwindow.h"
+#include "fileio/inifile.h"
+#include "model/specimen.h"
+#include "plot/render.h"
+#include "plot/widgets/imageview.h"
+#include "plot/widgets/optionsdialog.h"
+#include "plot/widgets/plotcon.h"
+#include "plot/widgets/plotdata.h"
+#include "plot/widgets/plotestimatedconfigs.h"
+#include "plot/widgets/spinedit.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <functional>
+
+using namespace vek;
+
+namespace {
+
+const std::string kExamples = VEKORA_EXAMPLES;
+
+// A user interface that can look at the windows whenever a running step lets
+// window messages through.
+struct TWatchingUi : TScriptedUserInterface {
+    std::function<void()> look;
+    void ProcessMessages() override
+    {
+        if (look)
+            look();
+    }
+};
+
+// A started main window whose dialogs and boxes are answered by `ui`.
+struct Started {
+    QTemporaryDir dir;
+    TWatchingUi ui;
+    std::unique_ptr<TVekoraF> w;
+    Started()
+    {
+        w = std::make_unique<TVekoraF>(ui);
+        TStartup s;
+        s.settingsFile = path("Vekora.ini");
+        w->FormCreate(s);
+        w->core().setImageThreads(1);
+    }
+    std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
+    TVekoraCore& core() const { return w->core(); }
+    void click(const char* button) const
+    {
+        QPushButton* b = w->button(QLatin1String(button));
+        QVERIFY2(b && b->isEnabled(), button);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void openData(const std::string& file)
+    {
+        ui.files = {file};
+        w->OpenButtonClick();
+    }
+    template <class W> W* window(TWindowFlag flag) const { return qobject_cast<W*>(w->windows().window(flag)); }
+    // Every message the windows were to show, once control is back in the
+    // event loop.
+    const std::vector<std::string>& errors()
+    {
+        QCoreApplication::processEvents();
+        return ui.errors;
+    }
+};
+
+// The menus of a window as "Title: item|item|-|item".
+QStringList menuTexts(QMainWindow* w)
+{
+    QStringList menus;
+    for (QAction* m : w->menuBar()->actions()) {
+        QStringList items;
+        for (QAction* a : m->menu()->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        menus << m->text() + QStringLiteral(": ") + items.join(QLatin1Char('|'));
+    }
+    return menus;
+}
+
+QString hintOf(TPlotWindow* w, const char* text) { return w->menuAction(QLatin1String(text))->toolTip(); }
+
+bool sameColor(QRgb pixel, TColor color) { return QColor(pixel) == ColorFromSetting(color); }
+
+} // namespace
+
+class PlotWindowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void consensusPlotOpensWithItsMenus()
+    {
+        Started s;
+        s.openData(kExamples + "/study.vek");
+        QVERIFY(!s.w->button(QStringLiteral("PlotConsenBtn"))->isEnabled());
+        s.click("GPAConsensusBtn");
+        s.click("PlotConsenBtn");
+        auto* w = s.window<TPlotConF>(WinPlotCon);
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Consensus"));
+        QCOMPARE(menuTexts(w),
+            QStringList({QStringLiteral("&File: Save consensus...|Save aligned...|-|Save image ...|Print image "
+                                        "...|-|View report|-|E&xit"),
+                QStringLiteral("Edit: Copy as BMP"), QStringLiteral("Options: Options...|Defaults|-|Vectors|Points"),
+                QStringLiteral("Help: Contents|-|About...")}));
+        QVERIFY(!w->points() && !w->vectors());
+        // the canvas is the view's, and follows it
+        QCOMPARE(w->view()->image().size(), w->view()->size());
+        w->resize(w->width() + 40, w->height() + 30);
+        QCOMPARE(w->view()->image().size(), w->view()->size());
+        // the close button stays 95 pixels left of the panel's right edge
+        QCOMPARE(w->closeButton()->x(), w->controlPanel()->width() - 95);
+        QCOMPARE(w->controlPanel()->height(), 35);
+        // the main action shows the same window again
+        s.click("PlotConsenBtn");
+        QCOMPARE(s.window<TPlotConF>(WinPlotCon), w);
+    }
+
+    void vectorsDrawOneArrowPerSpecimenAndLandmark()
+    {
+        Started s;
+        s.openData(kExamples + "/study.vek");
+        s.click("GPAConsensusBtn");
+        s.click("PlotConsenBtn");
+        auto* w = s.window<TPlotConF>(WinPlotCon);
+        // solid arrows and no dots, so that every arrow's tip shows
+        auto* o = dynamic_cast<TOptionsConsen*>(s.core().editPlotOptions(TPlotOptionsKind::Consensus));
+        o->radius = 0;
+        o->ArrowStyle = TPenStyle::Solid;
+        const TWorkspace& ws = s.core().workspace();
+        // the canvas pixel of each aligned specimen's landmarks
+        auto tips = [&](const QImage& canvas) {
+            const TRefBounds& b = ws.RefBounds;
+            const TPlotScale scale = SetPlotScale(
+                *o, b.XMin, b.YMin, b.XMax, b.YMax, canvas.width(), canvas.height(), ws.DeltaX, ws.DeltaY);
+            std::vector<QPoint> points;
+            for (const auto& sp : *ws.AlignedData)
+                for (unsigned i = 1; i <= sp->nLM(); ++i)
+                    points.push_back(DataToCanvas(scale, sp->getXY3(i, 1), sp->getXY3(i, 2)));
+            return points;
+        };
+        auto count = [&](TColor color) {
+            const QImage canvas = w->view()->image();
+            int n = 0;
+            for (const QPoint& p : tips(canvas))
+                n += sameColor(canvas.pixel(p), color) ? 1 : 0;
+            return n;
+        };
+        const int expected = 12 * 16;
+        w->menuAction(QStringLiteral("Vectors"))->trigger();
+        QVERIFY(w->vectors());
+        QCOMPARE(count(o->ArrowColor), expected);
+        w->menuAction(QStringLiteral("Vectors"))->trigger();
+        QCOMPARE(count(o->ArrowColor), 0);
+        // "Points": a dot at each specimen's landmark, filled while the
+        // reference's are rings
+        o->radius = 2;
+        w->menuAction(QStringLiteral("Points"))->trigger();
+        QCOMPARE(count(o->PointColor), expected);
+        w->menuAction(QStringLiteral("Points"))->trigger();
+        QVERIFY(count(o->PointColor) < expected / 4);
+    }
+
+    void optionsDialogDefaultsAndRightClick()
+    {
+        Started s;
+        s.openData(kExamples + "/study.vek");
+        s.click("GPAConsensusBtn");
+        s.click("PlotConsenBtn");
+        auto* w = s.window<TPlotConF>(WinPlotCon);
+        const QImage before = w->view()->image();
+
+        // right-click opens the dialog; Apply redraws with what it holds
+        QTest::mouseClick(w->view(), Qt::RightButton);
+        TPlotOptionsDialog* d = w->optionsDialog();
+        QVERIFY(d && d->isVisible());
+        QCOMPARE(d->objectName(), QStringLiteral("PlotConOpF"));
+        d->findChild<QSpinBox*>(QStringLiteral("RadiusSpin"))->setValue(9);
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Apply")), Qt::LeftButton);
+        QCOMPARE(s.core().workspace().ConsensusPlotOptions->radius, 9);
+        QVERIFY(w->view()->image() != before);
+
+        // Defaults: the section leaves the file, a fresh set replaces the old
+        TIniFile& ini = *s.core().settings();
+        ini.WriteString("PlotConsensusOp", "Radius", "9");
+        const TOptions* old = s.core().workspace().ConsensusPlotOptions.get();
+        w->menuAction(QStringLiteral("Defaults"))->trigger();
+        QCOMPARE(ini.ReadString("PlotConsensusOp", "Radius", "none"), std::string("none"));
+        QVERIFY(s.core().workspace().ConsensusPlotOptions.get() != old);
+        QCOMPARE(s.core().workspace().ConsensusPlotOptions->radius, 3);
+        QCOMPARE(w->view()->image(), before);
+        QVERIFY(w->optionsDialog()->isVisible()); // brought to the front
+        // the dialog stores into the new set, never into the freed one
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+        QCOMPARE(s.core().workspace().ConsensusPlotOptions->radius, 9);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w->optionsDialog());
+    }
+
+    void landmarkFilesSavedFromTheConsensusPlot()
+    {
+        Started s;
+        s.openData(kExamples + "/study.vek");
+        s.click("GPAConsensusBtn");
+        s.click("PlotConsenBtn");
+        auto* w = s.window<TPlotConF>(WinPlotCon);
+        s.ui.saveFiles = {s.path("cons.vek")};
+        w->menuAction(QStringLiteral("Save consensus..."))->trigger();
+        s.ui.saveFiles = {s.path("aligned.qmx")};
+        w->menuAction(QStringLiteral("Save aligned..."))->trigger();
+        QVERIFY(QFile::exists(QString::fromStdString(s.path("cons.vek"))));
+        QVERIFY(QFile::exists(QString::fromStdString(s.path("aligned.qmx"))));
+        QVERIFY(s.core().workspace().AlignedSaved);
+        s.ui.saveFiles = {s.path("aligned.txt")};
+        w->menuAction(QStringLiteral("Save aligned..."))->trigger();
+        QCOMPARE(s.errors(), std::vector<std::string>({"Unsupported file type"}));
+        QVERIFY(!QFile::exists(QString::fromStdString(s.path("aligned.txt"))));
+        // the plot image through the save-image dialog
+        s.ui.saveFiles = {s.path("plot.png")};
+        w->menuAction(QStringLiteral("Save image ..."))->trigger();
+        QCOMPARE(QImage(QString::fromStdString(s.path("plot.png"))).size(), w->view()->image().size());
+    }
+
+    void targetPlotSurvivesANewTarget()
+    {
+        Started s;
+        s.w->pages()->setCurrentIndex(1);
+        s.openData(kExamples + "/study.vek");
+        s.ui.files = {kExamples + "/target.vek"};
+        s.click("OpenTargetBtn");
+        s.click("PlotConsensusRefBtn");
+        auto* w = s.window<TPlotConF>(WinPlotCon);
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Target"));
+        // nothing aligned yet: nothing to save
+        QVERIFY(!w->menuAction(QStringLiteral("Save aligned..."))->isEnabled());
+        QVERIFY(w->menuAction(QStringLiteral("Save consensus..."))->isEnabled());
+        s.click("ProcrustesFitRefBtn");
+        QVERIFY(w->menuAction(QStringLiteral("Save aligned..."))->isEnabled());
+        w->menuAction(QStringLiteral("Vectors"))->trigger();
+        const QImage fitted = w->view()->image();
+
+        // a new target replaces the reference and drops the aligned specimens
+        // under the open plot, which draws the new target alone
+        s.ui.files = {kExamples + "/targets.vek"};
+        s.click("OpenTargetBtn");
+        QCOMPARE(s.window<TPlotConF>(WinPlotCon), w);
+        QVERIFY(!s.core().workspace().AlignedData);
+        QVERIFY(w->view()->image() != fitted);
+        QVERIFY(!w->menuAction(QStringLiteral("Save aligned..."))->isEnabled());
+        // and a cancelled one leaves no reference: an empty plot
+        s.ui.files.clear();
+        s.click("OpenTargetBtn");
+        QVERIFY(!s.core().workspace().RefConfig);
+        const QImage empty = w->view()->image();
+        QImage white(empty.size(), empty.format());
+        white.fill(Qt::white);
+        QCOMPARE(empty, white);
+    }
+
+    void aPlotKeepsWhatItShowsWhileAStepRuns()
+    {
+        Started s;
+        s.openData(kExamples + "/study.vek");
+        s.click("GPAConsensusBtn");
+        s.click("PlotConsenBtn");
+        auto* w = s.window<TPlotConF>(WinPlotCon);
+        const QImage shown = w->view()->image();
+        int looks = 0;
+        bool kept = true;
+        s.ui.look = [&] {
+            ++looks;
+            w->resize(w->width() + 1, w->height());
+            w->redraw();
+            kept = kept && w->view()->image().cacheKey() == shown.cacheKey() && w->redrawPending();
+        };
+        s.click("UnwarpConsensusBtn");
+        s.ui.look = nullptr;
+        QVERIFY(looks > 0);
+        QVERIFY(kept);
+        QVERIFY(!w->redrawPending());
+        QCOMPARE(w->view()->image().size(), w->view()->size());
+    }
+
+    void specimenPlotShowsEachPhotograph()
+    {
+        Started s;
+        s.openData(kExamples + "/study.vek");
+        s.click("PlotDataConsensusBtn");
+        auto* w = s.window<TPlotDataF>(WinPlotData);
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Plot specimens"));
+        QCOMPARE(menuTexts(w),
+            QStringList({QStringLiteral("&File: Save image ...|&Print image ...|-|&View report|-|E&xit"),
+                QStringLiteral("&Edit: &Copy as BMP"), QStringLiteral("&Option: Plot options|Defaults"),
+                QStringLiteral("&Help: &Contents|-|&About")}));
+        QCOMPARE(hintOf(w, "Defaults"), QStringLiteral("Restore options to default"));
+        QCOMPARE(hintOf(w, "&Copy as BMP"), QStringLiteral("Copy plot to clipboard"));
+        QCOMPARE(w->spinner()->maximum(), 12);
+        QVERIFY(QString::fromStdString(w->photoPath()).endsWith(QStringLiteral("fish01.jpg")));
+        QCOMPARE(w->view()->image().size(), QSize(800, 600));
+        // the first landmark (165.53, 343.47) in the image's pixel grid
+        const TOptions& o = *s.core().workspace().SpecimenPlotOptions;
+        const QImage first = w->view()->image();
+        QVERIFY(sameColor(first.pixel(166 + o.radius, 600 - 343), o.PointColor));
+
+        w->spinner()->setValue(2);
+        QVERIFY(QString::fromStdString(w->photoPath()).endsWith(QStringLiteral("fish02.jpg")));
+        QVERIFY(w->view()->image() != first);
+        // what did not change is not drawn again
+        const qint64 key = w->view()->image().cacheKey();
+        s.core().DecimalMenuPeriodClick();
+        QCOMPARE(w->view()->image().cacheKey(), key);
+        QVERIFY(s.errors().empty());
+
+        // the GPA leaves the window open on its specimen
+        s.click("GPAConsensusBtn");
+        QCOMPARE(s.window<TPlotDataF>(WinPlotData), w);
+        QCOMPARE(w->shown(), 2);
+    }
+
+    void anUnreadablePhotographIsReportedOnce()
+    {
+        Started s;
+        // a study folder of its own, the first photograph cut short: its
+        // header reads, its pixels do not
+        const QDir examples(QString::fromStdString(kExamples));
+        for (const QString& name : examples.entryList({QStringLiteral("fish*.jpg"), QStringLiteral("study.vek")}))
+            QVERIFY(QFile::copy(examples.filePath(name), s.dir.filePath(name)));
+        QVERIFY(QFile::resize(s.dir.filePath(QStringLiteral("fish01.jpg")), 20000));
+        s.openData(s.path("study.vek"));
+        s.click("PlotDataConsensusBtn");
+        auto* w = s.window<TPlotDataF>(WinPlotData);
+        s.core().DecimalMenuPeriodClick(); // the windows hear of a change
+        w->redraw();
+        QCOMPARE(s.errors().size(), std::size_t {1});
+        QVERIFY(QString::fromStdString(s.ui.errors[0]).startsWith(QStringLiteral("Cannot read image")));
+        // the specimen is drawn on a plain frame
+        QVERIFY(!w->view()->image().isNull());
+        QVERIFY(w->view()->image().width() < 800);
+    }
+
+    void spinnerHoldsAnyNumberOfSpecimens()
+    {
+        Started s;
+        std::ofstream out(s.path("many.vek"));
+        for (int k = 0; k < 1200; ++k)
+            out << "LM=3\n" << 10 + k % 7 << " 20\n30 " << 40 + k % 5 << "\n50 10\n";
+        out.close();
+        s.openData(s.path("many.vek"));
+        s.click("PlotDataConsensusBtn");
+        auto* w = s.window<TPlotDataF>(WinPlotData);
+        QCOMPARE(w->spinner()->maximum(), 1200);
+        w->spinner()->selectAll();
+        QTest::keyClicks(w->spinner(), QStringLiteral("1150"));
+        w->spinner()->takeValue();
+        QCOMPARE(w->shown(), 1150);
+        QVERIFY(s.errors().empty());
+    }
+
+    void estimatedConfigurationsPlot()
+    {
+        Started s;
+        s.w->pages()->setCurrentIndex(2);
+        s.openData(kExamples + "/study.vek");
+        s.ui.files = {kExamples + "/targets.vek"};
+        s.click("OpenEstimatesBtn");
+        s.click("PlotTargetsEstimatesBtn");
+        auto* w = s.window<TPlotEstimatedConfigsF>(WinPlotEstConfigs);
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Plot estimated configurations"));
+        QCOMPARE(menuTexts(w).first(),
+            QStringLiteral("&File: Save estimated configs. ...|Save current image ...|&Print current "
+                           "image...|-|&View report|-|E&xit"));
+        TOptions* o = s.core().editPlotOptions(TPlotOptionsKind::EstimatedConfigs);
+        QCOMPARE(o->xMargin, 20);
+        QCOMPARE(w->spinner()->maximum(), 3);
+        QVERIFY(w->spinner()->isEnabled());
+        const QSize framed = w->view()->image().size();
+        w->spinner()->setValue(3);
+        QCOMPARE(w->view()->image().size(), framed); // one frame for every target
+
+        // VEK and QMX; another type is refused
+        for (const char* name : {"targets.vek", "targets.QMX", "targets.txt"}) {
+            s.ui.saveFiles = {s.path(name)};
+            w->menuAction(QStringLiteral("Save estimated configs. ..."))->trigger();
+        }
+        QVERIFY(QFile::exists(QString::fromStdString(s.path("targets.vek"))));
+        QVERIFY(QFile::exists(QString::fromStdString(s.path("targets.QMX"))));
+        QVERIFY(!QFile::exists(QString::fromStdString(s.path("targets.txt"))));
+        QCOMPARE(s.errors(), std::vector<std::string>({"Unsupported file type"}));
+        std::ifstream written(s.path("targets.vek"));
+        std::string first;
+        std::getline(written, first);
+        QVERIFY(QString::fromStdString(first).contains(QStringLiteral("Estimated target-1")));
+
+        // Apply recomputes the frame; Defaults closes the dialog
+        w->OptionsClick();
+        QPointer<TPlotOptionsDialog> d = w->optionsDialog();
+        d->findChild<QSpinBox*>(QStringLiteral("XMargSpin"))->setValue(40);
+        d->ApplyChanges();
+        QCOMPARE(w->view()->image().width(), framed.width() + 40);
+        w->DefaultsClick();
+        QCOMPARE(s.core().editPlotOptions(TPlotOptionsKind::EstimatedConfigs)->xMargin, 10);
+        QCOMPARE(w->view()->image().width(), framed.width() - 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(d.isNull());
+    }
+
+    void windowsCloseWithWhatTheyShow()
+    {
+        Started s;
+        s.openData(kExamples + "/study.vek");
+        s.click("GPAConsensusBtn");
+        s.click("PlotConsenBtn");
+        s.click("PlotDataConsensusBtn");
+        QPointer<QWidget> con = s.w->windows().window(WinPlotCon);
+        QPointer<QWidget> data = s.w->windows().window(WinPlotData);
+        // a new data file closes the consensus plot; the specimen plot stays
+        s.openData(kExamples + "/study.vek");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(con.isNull());
+        QVERIFY(!data.isNull());
+        // its close button closes it and keeps its placement
+        QTest::mouseClick(qobject_cast<TPlotWindow*>(data.data())->closeButton(), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(data.isNull());
+        QVERIFY(!s.w->windows().window(WinPlotData));
+        QVERIFY(!s.core().settings()->ReadString("WinPos", "PlotDataF", "").empty());
+        // closing the program closes every plot window first
+        s.click("PlotDataConsensusBtn");
+        data = s.w->windows().window(WinPlotData);
+        QVERIFY(s.w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(data.isNull());
+    }
+};
+
+QTEST_MAIN(PlotWindowsTest)
+#include "plotwindows_test.moc"
