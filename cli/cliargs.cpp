@@ -38,6 +38,10 @@ const char* const kCliUsage = "Usage:\n"
                               "  --threads N      worker threads for the images (default: all cores)\n"
                               "  --settings FILE  read and write this settings file as the program does\n"
                               "  -q, --quiet      do not print the report\n"
+                              "  --plots          also save the plot windows' images: plot-consensus.png,\n"
+                              "                   plot-specimen-001.png ..., plot-estimated-001.png ...\n"
+                              "  --plot-size WxH  size of the consensus plot in pixels (default 800x600)\n"
+                              "  --points, --vectors  check \"Points\", \"Vectors\" in the consensus plot\n"
                               "  -h, --help       print this help\n"
                               "  --version        print the program's version\n"
                               "  --               what follows are commands and files, not options\n"
@@ -47,6 +51,21 @@ const char* const kCliUsage = "Usage:\n"
                               "file was written, 1 when a step failed, 2 for a usage error.\n";
 
 namespace {
+
+// "800x600": both numbers from 1, for a canvas the image pipeline can hold.
+bool parsePlotSize(const std::string& text, TCliOptions& opt)
+{
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string::npos)
+        return false;
+    const auto w = ParseInt(text.substr(0, x));
+    const auto h = ParseInt(text.substr(x + 1));
+    if (!w || !h || *w < 1 || *h < 1 || *w > 32767 || *h > 32767 || static_cast<std::int64_t>(*w) * *h > MaxImagePixels)
+        return false;
+    opt.plotWidth = *w;
+    opt.plotHeight = *h;
+    return true;
+}
 
 // Reads the options and operands; a usage error's text, or nothing when
 // they are sound (or ask for help or the version: `kind` says so).
@@ -83,6 +102,16 @@ std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptio
             opt.quiet = true;
         } else if (a == "--no-images") {
             opt.noImages = true;
+        } else if (a == "--plots") {
+            opt.plots = true;
+        } else if (a == "--points") {
+            opt.points = true;
+        } else if (a == "--vectors") {
+            opt.vectors = true;
+        } else if (a == "--plot-size") {
+            const auto v = value();
+            if (!v || !parsePlotSize(*v, opt))
+                return "--plot-size takes WIDTHxHEIGHT in pixels, e.g. 800x600";
         } else if (a == "--decimal") {
             const auto v = value();
             if (!v || (*v != "." && *v != ","))

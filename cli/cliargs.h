@@ -18,6 +18,11 @@ struct TCliOptions {
     bool noImages = false;
     std::string settings;
     bool quiet = false;
+    // --plots: the plot windows' images, the consensus plot at this size,
+    // "Points" and "Vectors" as asked.
+    bool plots = false;
+    int plotWidth = 800, plotHeight = 600;
+    bool points = false, vectors = false;
 };
 
 // What the arguments ask for.

@@ -4,6 +4,7 @@
 #include "app/userinterface.h"
 #include "app/vekoracore.h"
 #include "cli/cliargs.h"
+#include "cli/cliplots.h"
 #include "fileio/atomicfile.h"
 #include "model/numfmt.h"
 #include "model/specimen.h"
@@ -133,6 +134,8 @@ private:
     // Runs one save command with its dialog answered; true when it wrote.
     bool save(TOutcome (TVekoraCore::*command)(), const std::string& name);
     bool writeReport();
+    // --plots: the plot windows' images, each through the save-image dialog.
+    bool savePlots(bool images);
     // The program's close steps (the settings saved), then the exit status.
     int close(bool ok);
 
@@ -226,9 +229,28 @@ int TCliRun::run()
             ok = save(&TVekoraCore::SaveEstimatesClick, "estimates.vek");
         }
     }
+    if (ok && opt.plots && opt.command != "info")
+        ok = savePlots(images);
     if (opt.command != "info")
         ok = writeReport() && ok;
     return close(ok);
+}
+
+bool TCliRun::savePlots(bool images)
+{
+    TCliPlots plots;
+    plots.command = opt.command;
+    plots.imageType = opt.imageType;
+    plots.images = images;
+    plots.width = opt.plotWidth;
+    plots.height = opt.plotHeight;
+    plots.points = opt.points;
+    plots.vectors = opt.vectors;
+    return SaveCliPlots(core, plots, [this](const std::string& name, const QImage& image) {
+        std::string written;
+        ui.saveFiles = {(out / name).string()};
+        return done(core.SaveImageDialog(image, written));
+    });
 }
 
 int TCliRun::close(bool ok)
@@ -244,6 +266,12 @@ int TCliRun::close(bool ok)
 }
 
 } // namespace
+
+bool CliDrawsPlots(int argc, char** argv)
+{
+    const TCliArgs args = ParseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
+    return args.kind == TCliArgs::TKind::Run && args.options.plots && args.options.command != "info";
+}
 
 int RunCli(int argc, char** argv)
 {

@@ -68,11 +68,22 @@ TEST(CliArgs, EveryOptionTakesItsValue)
     EXPECT_EQ(o.size, "1,5");
     EXPECT_EQ(o.settings, "s.ini");
     EXPECT_EQ(o.out, "out");
+    EXPECT_FALSE(o.plots);
+
+    const TCliOptions p
+        = ParseCliArgs({"--plots", "--plot-size", "300X200", "--points", "--vectors", "targets", "d", "t", "-o", "o"})
+              .options;
+    EXPECT_TRUE(p.plots && p.points && p.vectors);
+    EXPECT_EQ(p.plotWidth, 300);
+    EXPECT_EQ(p.plotHeight, 200);
 
     const TCliOptions defaults = ParseCliArgs({"info", "d.vek"}).options;
     EXPECT_FALSE(defaults.quiet || defaults.noImages || defaults.decimal || defaults.dx || defaults.size);
     EXPECT_EQ(defaults.imageType, "png");
     EXPECT_EQ(defaults.threads, 0u);
+    EXPECT_FALSE(defaults.plots || defaults.points || defaults.vectors);
+    EXPECT_EQ(defaults.plotWidth, 800);
+    EXPECT_EQ(defaults.plotHeight, 600);
 }
 
 TEST(CliArgs, UsageErrors)
@@ -83,6 +94,7 @@ TEST(CliArgs, UsageErrors)
         std::string error;
     };
     const std::string sizeRange = "--size: The size factor must be above 0 and at most 1000.";
+    const std::string plotSize = "--plot-size takes WIDTHxHEIGHT in pixels, e.g. 800x600";
     const Case cases[] = {
         {{}, "no command given"},
         {{"-q"}, "no command given"},
@@ -107,6 +119,12 @@ TEST(CliArgs, UsageErrors)
         {{"--threads", "many", "info", "d.vek"}, "--threads takes a number from 1 to 256"},
         {{"--dx", "ten", "consensus", "d.vek", "-o", "o"}, "--dx takes an integer"},
         {{"--dy", "1.5", "consensus", "d.vek", "-o", "o"}, "--dy takes an integer"},
+        {{"--plot-size", "800", "info", "d.vek"}, plotSize},
+        {{"--plot-size", "0x600", "info", "d.vek"}, plotSize},
+        {{"--plot-size", "800x-6", "info", "d.vek"}, plotSize},
+        {{"--plot-size", "40000x10", "info", "d.vek"}, plotSize},
+        {{"--plot-size", "30000x30000", "info", "d.vek"}, plotSize}, // beyond the image size limit
+        {{"info", "d.vek", "--plot-size"}, plotSize},
         {{"--size", "0", "info", "d.vek"}, sizeRange},
         {{"--size", "1e308", "info", "d.vek"}, sizeRange},
         {{"--size", "1,5", "info", "d.vek"}, "--size takes a number written with the decimal character \".\""},

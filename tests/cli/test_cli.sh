@@ -27,6 +27,9 @@ comma() { plain && sed 's/\./,/g' "$tmp/plain.vek" >"$tmp/comma.vek"; } # decima
 photographs() { cp "$examples/targets.vek" "$examples"/fish*.jpg "$tmp/"; } # a study folder of its own
 noimage3() { sed '/^IMAGE=fish03.jpg$/d' "$examples/study.vek" >"$tmp/noimage3.vek"; } # specimen 3 names none
 
+# The size of a PNG file, "WxH", from its header.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8 }'; }
+
 case_info() {
     rc=$(run info "$examples/study.vek")
     check "info exits 0" '[ "$rc" = 0 ]'
@@ -249,6 +252,29 @@ case_double_dash() {
 case_report_not_printable() {
     rc=$( "$cli" info "$examples/study.vek" >/dev/full 2>"$tmp/err"; echo $?)
     check "a report that cannot be printed fails the run" '[ "$rc" = 1 ] && grep -q "standard output" "$tmp/err"'
+}
+
+case_plots_consensus() {
+    photographs
+    noimage3
+    rc=$(run -q --plots --vectors --plot-size 300x200 consensus "$tmp/noimage3.vek" -o "$tmp/p")
+    check "--plots exits 0 with nothing on stderr" '[ "$rc" = 0 ] && [ ! -s "$tmp/err" ]'
+    check "the consensus plot has the size asked for" '[ "$(png_size "$tmp/p/plot-consensus.png")" = 300x200 ]'
+    check "one specimen plot per photograph, numbered as in the file" '[ "$(ls "$tmp/p" | grep -c "^plot-specimen-[0-9][0-9][0-9]\.png$")" = 11 ] && [ ! -e "$tmp/p/plot-specimen-003.png" ] && [ "$(png_size "$tmp/p/plot-specimen-012.png")" = 800x600 ]'
+    check "no estimated-configuration plots in consensus" '! ls "$tmp/p" | grep -q "^plot-estimated"'
+}
+
+case_plots_without_images() {
+    rc=$(run -q --plots --no-images consensus "$examples/study.vek" -o "$tmp/a")
+    rc2=$(run -q --plots --no-images --vectors --points target "$examples/study.vek" "$examples/target.vek" -o "$tmp/b")
+    check "without images only the consensus plot, at 800x600" '[ "$rc" = 0 ] && [ "$(ls "$tmp/a" | grep "^plot-")" = plot-consensus.png ] && [ "$(png_size "$tmp/a/plot-consensus.png")" = 800x600 ]'
+    check "the target plot with points and vectors" '[ "$rc2" = 0 ] && [ -s "$tmp/b/plot-consensus.png" ] && ! cmp -s "$tmp/a/plot-consensus.png" "$tmp/b/plot-consensus.png"'
+}
+
+case_plots_targets() {
+    rc=$(run -q --plots --image-type bmp --no-images targets "$examples/study.vek" "$examples/targets.vek" -o "$tmp/t")
+    check "one estimated-configuration plot per target, all of one size" '[ "$rc" = 0 ] && [ -s "$tmp/t/plot-estimated-001.bmp" ] && [ -s "$tmp/t/plot-estimated-003.bmp" ] && [ ! -e "$tmp/t/plot-estimated-004.bmp" ] && [ "$(wc -c <"$tmp/t/plot-estimated-001.bmp")" = "$(wc -c <"$tmp/t/plot-estimated-003.bmp")" ]'
+    check "no consensus plot in targets" '[ ! -e "$tmp/t/plot-consensus.bmp" ]'
 }
 
 if [ "${1:-}" = "--list" ]; then
