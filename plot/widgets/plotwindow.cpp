@@ -22,8 +22,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <climits>
-
 namespace vek {
 
 namespace {
@@ -99,7 +97,7 @@ TPlotWindow::TPlotWindow(const TPlotWindowSpec& spec, TPlotWindowEnv env, QWidge
     connect(help, &QAction::triggered, this, [this] { ShowHelp(FSpec.helpContext); });
     addAction(help);
 
-    connect(&FEnv.core, &TVekoraCore::stateChanged, this, &TPlotWindow::stateChanged);
+    connect(&FEnv.core, &TVekoraCore::stateChanged, this, [this] { followState(true); });
     resize(640, 520);
 }
 
@@ -135,7 +133,7 @@ void TPlotWindow::buildMenus(const std::vector<TPlotMenu>& menus)
             FCommands.emplace_back(a, item.command);
         }
     }
-    stateChanged();
+    followState(false);
 }
 
 QAction* TPlotWindow::menuAction(const QString& textOrName) const
@@ -182,7 +180,17 @@ void TPlotWindow::runCommand(TPlotCommand command)
     }
 }
 
-void TPlotWindow::stateChanged()
+void TPlotWindow::followState(bool repaint)
+{
+    updateSharedCommands();
+    updateCommands();
+    if (FEnv.core.busy())
+        FRedrawPending = true;
+    else if (repaint || FRedrawPending)
+        redraw();
+}
+
+void TPlotWindow::updateSharedCommands()
 {
     const bool busy = FEnv.core.busy();
     const bool image = !FView->image().isNull();
@@ -203,11 +211,6 @@ void TPlotWindow::stateChanged()
             break;
         }
     }
-    updateCommands();
-    if (busy)
-        FRedrawPending = true;
-    else if (sender() == &FEnv.core || FRedrawPending)
-        redraw();
 }
 
 void TPlotWindow::redraw()
@@ -224,12 +227,7 @@ void TPlotWindow::redraw()
         FView->showMessage(canvas->message);
     else
         FView->setImage(canvas->image);
-    const bool image = !FView->image().isNull();
-    for (const auto& [a, command] : FCommands)
-        if (command == TPlotCommand::CopyImage)
-            a->setEnabled(image);
-        else if (command == TPlotCommand::SaveImage || command == TPlotCommand::PrintImage)
-            a->setEnabled(image && !FEnv.core.busy());
+    updateSharedCommands();
 }
 
 void TPlotWindow::SaveImageClick()

@@ -162,7 +162,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void stateChanged();
+    // Follows the core's state: the commands' states, then (with `repaint`,
+    // or when a paint waits) a paint.
+    void followState(bool repaint);
+    void updateSharedCommands();
     void placePanel();
     void runCommand(TPlotCommand command);
 

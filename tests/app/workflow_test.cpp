@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 using namespace vek;
 
@@ -204,6 +206,64 @@ TEST(SavingResults, ConsensusAndAlignedFiles)
     std::string content;
     std::getline(in, content);
     EXPECT_EQ(content, "precious");
+}
+
+TEST(SavingResults, SavingAlignedNeedsAlignedSpecimens)
+{
+    TAppFixture f;
+    f.start();
+    f.openData(kStudy);
+    EXPECT_FALSE(f.core->view().usable(TCommand::SaveAligned));
+    f.ui.saveFiles = {f.path("aligned.vek")};
+    const std::size_t dialogs = f.ui.dialogs.size();
+    EXPECT_EQ(f.core->SaveAlignedClick(), TOutcome::Failed);
+    EXPECT_EQ(f.ui.dialogs.size(), dialogs); // no dialog that would write nothing
+}
+
+TEST(SavingResults, EstimatedConfigurationsAlone)
+{
+    TAppFixture f;
+    f.start();
+    f.core->PageControlChange(TMode::Targets);
+    f.openData(f.write("d.vek", VekText(5, 4)));
+    f.ui.files = {f.write("t.vek", VekText(2, 4))};
+    f.core->OpenEstimatesActionExecute();
+    ASSERT_TRUE(f.core->view().usable(TCommand::SaveEstimatedConfigs));
+    for (const char* name : {"e.vek", "e.QMX", "e.txt"}) {
+        f.ui.saveFiles = {f.path(name)};
+        f.core->SaveEstimatedConfigsClick();
+    }
+    EXPECT_EQ(f.ui.errors, std::vector<std::string>({"Unsupported file type"}));
+    EXPECT_FALSE(std::filesystem::exists(f.path("e.txt")));
+    // exactly the targets, fewer than the specimens
+    std::ifstream in(f.path("e.vek"));
+    std::vector<std::string> headers;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("LM=", 0) == 0)
+            headers.push_back(line);
+    ASSERT_EQ(headers.size(), 2u);
+    EXPECT_NE(headers[1].find("Estimated target-2"), std::string::npos) << headers[1];
+    std::ifstream qmx(f.path("e.QMX"));
+    std::string first;
+    std::getline(qmx, first);
+    EXPECT_EQ(first, "\"Estimated data from Vekora, version 2.06");
+}
+
+TEST(PlotOptions, DefaultsGiveTheWindowAFreshSetAndEraseItsSection)
+{
+    TAppFixture f;
+    f.start("[PlotConsensusOp]\nRadius=9\nArrowWidth=4\n");
+    const TOptions* before = f.core->editPlotOptions(TPlotOptionsKind::Consensus);
+    ASSERT_EQ(before->radius, 9);
+    f.core->ResetPlotOptions(TPlotOptionsKind::Consensus);
+    const auto* now = dynamic_cast<const TOptionsConsen*>(f.core->workspace().ConsensusPlotOptions.get());
+    ASSERT_TRUE(now);
+    EXPECT_NE(static_cast<const TOptions*>(now), before);
+    EXPECT_EQ(now->radius, 3);
+    EXPECT_EQ(now->ArrowWidth, 1);
+    EXPECT_EQ(f.core->settings()->ReadString("PlotConsensusOp", "Radius", "none"), "none");
+    // the other sets keep theirs
+    EXPECT_EQ(f.core->workspace().SpecimenPlotOptions->name, "PlotSpecimensOp");
 }
 
 TEST(TargetWorkflow, AnEmptyTargetFileIsAMessageEvenBeforeAnyData)
