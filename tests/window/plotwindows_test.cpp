@@ -1,5 +1,7 @@
 #include "app/userinterface.h"
 #include "app/widgets/mainwindow.h"
+#include "dialogs/widgets/about.h"
+#include "dialogs/widgets/helpwindow.h"
 #include "fileio/inifile.h"
 #include "model/specimen.h"
 #include "plot/render.h"
@@ -11,6 +13,7 @@
 #include "plot/widgets/spinedit.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
 
 #include <fstream>
@@ -127,6 +131,20 @@ private slots:
         // the main action shows the same window again
         s.click("PlotConsenBtn");
         QCOMPARE(s.window<TPlotConF>(WinPlotCon), w);
+        // "Copy as BMP": what the view shows
+        w->menuAction(QStringLiteral("Copy as BMP"))->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), w->view()->image().size());
+        // F1: the page of the consensus plot
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w, Qt::Key_F1);
+        QVERIFY(HelpWindow());
+        QCOMPARE(HelpWindow()->browser()->source().fragment(), QStringLiteral("consensus"));
+        // the about box goes with the last window that showed it
+        w->menuAction(QStringLiteral("About..."))->trigger();
+        QVERIFY(SharedAboutBox()->isVisible());
+        w->close();
+        QVERIFY(!SharedAboutBox()->isVisible());
     }
 
     void vectorsDrawOneArrowPerSpecimenAndLandmark()
