@@ -294,9 +294,12 @@ private slots:
         Started s;
         s.openData(kExamples + "/study.vek");
         s.click("GPAConsensusBtn");
+        s.click("UnwarpConsensusBtn");
         s.click("PlotConsenBtn");
         auto* w = s.window<TPlotConF>(WinPlotCon);
-        const QImage shown = w->view()->image();
+        // Whenever the step lets window messages through, the window is
+        // resized and asked to paint: it keeps what it showed.
+        QImage shown;
         int looks = 0;
         bool kept = true;
         s.ui.look = [&] {
@@ -305,12 +308,23 @@ private slots:
             w->redraw();
             kept = kept && w->view()->image().cacheKey() == shown.cacheKey() && w->redrawPending();
         };
-        s.click("UnwarpConsensusBtn");
+        auto run = [&](const std::function<void()>& step) {
+            shown = w->view()->image();
+            looks = 0;
+            step();
+            QVERIFY(kept);
+            QVERIFY(!w->redrawPending());
+            QCOMPARE(w->view()->image().size(), w->view()->size()); // painted once the step was done
+        };
+        // the saving of every unwarped image lets them through after each
+        run([&] {
+            s.ui.saveFiles = {s.path("unw.png")};
+            s.core().SaveAllUnwarpedClick();
+            QCOMPARE(looks, 12);
+        });
+        // the averaging, whenever it waits for a photograph
+        run([&] { s.click("AverageImagesConsensusBtn"); });
         s.ui.look = nullptr;
-        QVERIFY(looks > 0);
-        QVERIFY(kept);
-        QVERIFY(!w->redrawPending());
-        QCOMPARE(w->view()->image().size(), w->view()->size());
     }
 
     void specimenPlotShowsEachPhotograph()
