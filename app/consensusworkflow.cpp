@@ -23,6 +23,8 @@ void TConsensusWorkflow::clear()
 {
     FCtx.ws.AlignedData.reset();
     FCtx.ws.RefConfig.reset();
+    // nothing is left to save
+    FCtx.ws.AlignedSaved = FCtx.ws.ConsensusSaved = true;
     FCtx.view.setAction(TAction::PlotConsensus, false);
     FCtx.view.setAction(TAction::PlotTarget, false);
 }
@@ -51,6 +53,7 @@ TOutcome TConsensusWorkflow::GPAActionExecute()
     ws.RefConfig = std::move(ref);
     ws.AlignedData = std::move(aligned);
     ws.RefBounds = bounds;
+    ws.ConsensusSaved = false;
     const bool images = ws.Data->AnyImages();
     if (images) {
         Rescale(*ws.RefConfig, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize);
@@ -166,6 +169,7 @@ TOutcome TConsensusWorkflow::SaveConsensusClick()
         return TOutcome::Cancelled;
     const TBusyCursor busy(FCtx.ui);
     SaveConsensus(*ws.RefConfig, *chosen, kProgVersion);
+    ws.ConsensusSaved = true;
     return TOutcome::Done;
 }
 

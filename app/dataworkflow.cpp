@@ -49,20 +49,19 @@ void TDataWorkflow::discardData()
     FCtx.view.setAction(TAction::PlotData, false);
 }
 
-TOutcome TDataWorkflow::OpenButtonClick()
+std::optional<std::string> TDataWorkflow::AskDataFile()
+{
+    TWorkspace& ws = FCtx.ws;
+    return FCtx.ui.OpenFileDialog(LandmarkOpenRequest("Open data file", *ws.SettingsFile, ws.LastDir));
+}
+
+TOutcome TDataWorkflow::LoadChosen(const std::string& fn)
 {
     TWorkspace& ws = FCtx.ws;
     TViewState& view = FCtx.view;
-    TIniFile& ini = *ws.SettingsFile;
-    const TFileDialogRequest request = LandmarkOpenRequest("Open data file", ini, ws.LastDir);
-    const auto chosen = FCtx.ui.OpenFileDialog(request);
-    if (!chosen) {
-        discardData();
-        return TOutcome::Cancelled;
-    }
-    FCtx.report("Load data file: " + *chosen);
-    ws.DataFileName = *chosen;
-    ini.WriteString("Files", "Directory", FolderOf(*chosen));
+    FCtx.report("Load data file: " + fn);
+    ws.DataFileName = fn;
+    ws.SettingsFile->WriteString("Files", "Directory", FolderOf(fn));
     try {
         do_ReadData(ws.DataFileName);
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "app/outcome.h"
 
+#include <optional>
 #include <string>
 
 namespace vek {
@@ -16,8 +17,10 @@ class TDataWorkflow {
 public:
     explicit TDataWorkflow(TActionContext& ctx) : FCtx(ctx) { }
 
-    // "Data ...": asks for a data file and loads it into a cleared workspace.
-    TOutcome OpenButtonClick();
+    // "Data ...": the data file dialog; the file chosen, or nothing.
+    std::optional<std::string> AskDataFile();
+    // Loads the file chosen, `fn`, into a cleared workspace.
+    TOutcome LoadChosen(const std::string& fn);
     // Reads the data file `fn` into the workspace and checks it; false when
     // nothing of it was kept (the user has been told why).
     bool do_ReadData(const std::string& fn);

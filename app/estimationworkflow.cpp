@@ -35,6 +35,7 @@ void TEstimationWorkflow::clear()
 {
     FCtx.ws.EstimatedConfigsData.reset();
     FCtx.ws.EstimatedPictures.reset();
+    FCtx.ws.EstimatesSaved = true; // nothing is left to save
     FCtx.view.setControl(TControl::EstimateImagesBtn, false);
 }
 

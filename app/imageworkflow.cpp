@@ -52,6 +52,7 @@ void TImageWorkflow::clear()
 {
     FCtx.ws.UnwarpedPictures.reset();
     FCtx.ws.AverageBitmap.reset();
+    FCtx.ws.UnwarpedSaved = FCtx.ws.AverageSaved = true; // nothing is left to save
 }
 
 TOutcome TImageWorkflow::UnwarpImagesActionExecute()
@@ -135,6 +136,7 @@ TOutcome TImageWorkflow::AverageImagesActionExecute()
     ws.OutWidth = average->width();
     ws.OutHeight = average->height();
     ws.AverageBitmap = std::move(average);
+    ws.AverageSaved = false;
     FCtx.report("Completed averaging at: " + now());
     FCtx.view.setAction(TAction::AverageImages, false);
     FCtx.view.setAction(TAction::UnwarpImages, false);
@@ -185,6 +187,8 @@ TOutcome TImageWorkflow::SaveImageDialog(const QImage& image, std::string& fileN
     }
     ws.LastDir = FolderOf(fileName);
     SaveImage(image, fileName);
+    if (ws.AverageBitmap && image.cacheKey() == ws.AverageBitmap->cacheKey())
+        ws.AverageSaved = true; // the average, or a copy of it
     return TOutcome::Done;
 }
 

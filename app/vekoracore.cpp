@@ -8,8 +8,10 @@
 #include "model/numfmt.h"
 #include "plot/options.h"
 
+#include <cctype>
 #include <filesystem>
 #include <new>
+#include <vector>
 
 namespace vek {
 
@@ -102,6 +104,7 @@ TOutcome TVekoraCore::FormCreate(const TStartup& startup)
     FWs.Mode = TMode::Consensus;
     FWs.nLM = 0;
     FWs.AlignedSaved = FWs.UnwarpedSaved = FWs.EstimatesSaved = true;
+    FWs.ConsensusSaved = FWs.AverageSaved = true;
     FWs.DeltaX = FWs.DeltaY = 0;
     FWs.SizeFactor = 1;
 
@@ -154,13 +157,63 @@ void TVekoraCore::ClearDataStorage()
     FEstimation.clear();
 }
 
+namespace {
+// "consensus", "aligned data" as "Consensus and aligned data".
+std::string ListOf(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    if (!text.empty())
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
+}
+} // namespace
+
+std::string TVekoraCore::UnsavedResults() const
+{
+    std::vector<std::string> items;
+    if (!FWs.ConsensusSaved && FWs.RefConfig)
+        items.emplace_back("consensus");
+    if (!FWs.AlignedSaved && FWs.AlignedData)
+        items.emplace_back("aligned data");
+    if (!FWs.UnwarpedSaved && FWs.UnwarpedPictures)
+        items.emplace_back("unwarped images");
+    if (!FWs.AverageSaved && FWs.AverageBitmap)
+        items.emplace_back("average image");
+    if (!FWs.EstimatesSaved && FWs.EstimatedPictures)
+        items.emplace_back("estimated data and images");
+    return ListOf(items);
+}
+
+bool TVekoraCore::mayDiscardResults(const char* toDo)
+{
+    const std::string unsaved = UnsavedResults();
+    return unsaved.empty() || FUi.WarningYesNo(unsaved + "\nnot saved, " + toDo + " anyway?");
+}
+
 TOutcome TVekoraCore::OpenButtonClick()
 {
     return runAction([this] {
-        FCtx.closeWindows(WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotEstImage);
-        ClearDataStorage();
-        return FData.OpenButtonClick();
+        const auto chosen = FData.AskDataFile();
+        if (!chosen)
+            return TOutcome::Cancelled;
+        return openData(*chosen);
     });
+}
+
+TOutcome TVekoraCore::OpenDataFile(const std::string& fn)
+{
+    return runAction([this, &fn] { return openData(fn); });
+}
+
+TOutcome TVekoraCore::openData(const std::string& fn)
+{
+    if (!mayDiscardResults("load new data"))
+        return TOutcome::Cancelled;
+    FCtx.closeWindows(WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotEstImage);
+    ClearDataStorage();
+    return FData.LoadChosen(fn);
 }
 
 TOutcome TVekoraCore::GPAActionExecute()
@@ -261,63 +314,68 @@ void TVekoraCore::ResetPlotOptions(TPlotOptionsKind kind)
 
 TOutcome TVekoraCore::PageControlChange(TMode mode)
 {
-    return runAction([this, mode] {
-        ClearDataStorage();
-        report(" ");
-        FCtx.closeWindows(WinPlotData | WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotEstImage);
-        FView.setMenu(TMenu::ImageAdjustments, true);
-        FWs.Mode = mode;
-        switch (mode) {
-        case TMode::Consensus:
-            FView.setLabel(TLabel::Data_lab, "<-select file");
-            FView.setControl(TControl::UnwarpConsensusBtn, false);
-            FView.setControl(TControl::AverageImagesConsensusBtn, false);
-            FView.setAction(TAction::OpenEstimates, false);
-            FView.setAction(TAction::PlotData, false);
-            break;
-        case TMode::Target:
-            FView.setLabel(TLabel::data_lab_ref, "<-select data");
-            FView.setLabel(TLabel::target_lab, "<- select target config.");
-            FView.setControl(TControl::ProcrustesFitRefBtn, false);
-            FView.setControl(TControl::UnwarpImagesRefBtn, false);
-            FView.setControl(TControl::AverageImagesRefBtn, false);
-            FView.setAction(TAction::OpenTarget, true);
-            FView.setAction(TAction::OpenEstimates, false);
-            FView.setAction(TAction::PlotData, false);
-            break;
-        case TMode::Targets:
-            FView.setLabel(TLabel::data_lab_estimates, "<-select data");
-            FView.setLabel(TLabel::estimates_lab, "<-select targets");
-            FView.setControl(TControl::EstimateImagesBtn, false);
-            FView.setAction(TAction::OpenTarget, false);
-            FView.setAction(TAction::OpenEstimates, false);
-            FView.setAction(TAction::PlotData, false);
-            break;
-        }
-        FView.setMenu(TMenu::PlotConsensusMode, mode == TMode::Consensus);
-        FView.setMenu(TMenu::PlotTargetMode, mode == TMode::Target);
-        FView.setMenu(TMenu::PlotTargetsMode, mode == TMode::Targets);
-        FView.setMenu(TMenu::ActionsConsensus, mode == TMode::Consensus);
-        FView.setMenu(TMenu::ActionsTarget, mode == TMode::Target);
-        FView.setMenu(TMenu::ActionsTargets, mode == TMode::Targets);
-        static const char* const headings[] = {"@H..... Consensus mode .....", "@H..... Fit to target mode .....",
-            "@H..... Fit to multiple targets mode ....."};
-        report(headings[static_cast<int>(mode)]);
-        report(" ");
-        return TOutcome::Done;
-    });
+    return runAction([this, mode] { return changeMode(mode, nullptr); });
 }
 
 TOutcome TVekoraCore::ModeChangeMenu(TMode mode)
 {
-    if (FView.busy())
-        return TOutcome::Failed;
     static const char* const lines[] = {"Mode = unwarp to consensus configuration",
         "Mode = unwarp to target configuration", "Mode = unwarp to target configurations"};
-    FView.modesMenu = mode;
-    report(lines[static_cast<int>(mode)]);
+    return runAction([this, mode] { return changeMode(mode, lines[static_cast<int>(mode)]); });
+}
+
+TOutcome TVekoraCore::changeMode(TMode mode, const char* modesLine)
+{
+    // "No" leaves the page, the "Modes" item and the report as they were.
+    if (!mayDiscardResults("change mode"))
+        return TOutcome::Cancelled;
+    if (modesLine) {
+        FView.modesMenu = mode;
+        report(modesLine);
+    }
+    ClearDataStorage();
+    report(" ");
+    FCtx.closeWindows(WinPlotData | WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotEstImage);
+    FView.setMenu(TMenu::ImageAdjustments, true);
     FWs.Mode = mode;
-    return PageControlChange(mode);
+    switch (mode) {
+    case TMode::Consensus:
+        FView.setLabel(TLabel::Data_lab, "<-select file");
+        FView.setControl(TControl::UnwarpConsensusBtn, false);
+        FView.setControl(TControl::AverageImagesConsensusBtn, false);
+        FView.setAction(TAction::OpenEstimates, false);
+        FView.setAction(TAction::PlotData, false);
+        break;
+    case TMode::Target:
+        FView.setLabel(TLabel::data_lab_ref, "<-select data");
+        FView.setLabel(TLabel::target_lab, "<- select target config.");
+        FView.setControl(TControl::ProcrustesFitRefBtn, false);
+        FView.setControl(TControl::UnwarpImagesRefBtn, false);
+        FView.setControl(TControl::AverageImagesRefBtn, false);
+        FView.setAction(TAction::OpenTarget, true);
+        FView.setAction(TAction::OpenEstimates, false);
+        FView.setAction(TAction::PlotData, false);
+        break;
+    case TMode::Targets:
+        FView.setLabel(TLabel::data_lab_estimates, "<-select data");
+        FView.setLabel(TLabel::estimates_lab, "<-select targets");
+        FView.setControl(TControl::EstimateImagesBtn, false);
+        FView.setAction(TAction::OpenTarget, false);
+        FView.setAction(TAction::OpenEstimates, false);
+        FView.setAction(TAction::PlotData, false);
+        break;
+    }
+    FView.setMenu(TMenu::PlotConsensusMode, mode == TMode::Consensus);
+    FView.setMenu(TMenu::PlotTargetMode, mode == TMode::Target);
+    FView.setMenu(TMenu::PlotTargetsMode, mode == TMode::Targets);
+    FView.setMenu(TMenu::ActionsConsensus, mode == TMode::Consensus);
+    FView.setMenu(TMenu::ActionsTarget, mode == TMode::Target);
+    FView.setMenu(TMenu::ActionsTargets, mode == TMode::Targets);
+    static const char* const headings[] = {"@H..... Consensus mode .....", "@H..... Fit to target mode .....",
+        "@H..... Fit to multiple targets mode ....."};
+    report(headings[static_cast<int>(mode)]);
+    report(" ");
+    return TOutcome::Done;
 }
 
 TOutcome TVekoraCore::DecimalMenuPeriodClick()
@@ -342,12 +400,18 @@ bool TVekoraCore::FormCloseQuery()
 {
     if (FView.busy())
         return false;
+    // The unwarped images are named only with the aligned data they were
+    // made from; the average also on its own.
+    std::vector<std::string> unsaved;
     if (!FWs.AlignedSaved) {
-        const char* q = FWs.UnwarpedSaved ? "Aligned data\nnot saved, quit anyway?"
-                                          : "Aligned data and unwarped images\nnot saved, quit anyway?";
-        if (!FUi.WarningYesNo(q))
-            return false;
+        unsaved.emplace_back("aligned data");
+        if (!FWs.UnwarpedSaved)
+            unsaved.emplace_back("unwarped images");
     }
+    if (!FWs.AverageSaved && FWs.AverageBitmap)
+        unsaved.emplace_back("average image");
+    if (!unsaved.empty() && !FUi.WarningYesNo(ListOf(unsaved) + "\nnot saved, quit anyway?"))
+        return false;
     if (!FWs.EstimatesSaved && !FUi.WarningYesNo("Estimated data and images\nnot saved, quit anyway?"))
         return false;
     // Every plot window closes now, while its placement can still be kept.

@@ -74,8 +74,13 @@ public:
     // program goes on).
     TOutcome FormCreate(const TStartup& startup);
 
-    // "Data ...": asks for a data file and loads it.
+    // "Data ...": asks for a data file and loads it. A cancelled dialog
+    // changes nothing; results not saved are discarded only when the user
+    // agrees.
     TOutcome OpenButtonClick();
+    // Loads the data file `fn` as "Data ..." loads the file chosen (a recent
+    // file, a file dropped on the window).
+    TOutcome OpenDataFile(const std::string& fn);
 
     // Consensus and target workflows.
     TOutcome GPAActionExecute();
@@ -115,6 +120,8 @@ public:
     void ResetPlotOptions(TPlotOptionsKind kind);
 
     // Modes and menus: a page picked, a "Modes" item, the decimal character.
+    // A change of mode discards the results, once the user agrees to lose
+    // those not saved (Cancelled when not).
     TOutcome PageControlChange(TMode mode);
     TOutcome ModeChangeMenu(TMode mode);
     TOutcome DecimalMenuPeriodClick();
@@ -124,6 +131,9 @@ public:
     // the program running. FormClose fails when the settings could not be
     // kept.
     bool FormCloseQuery();
+    // The results in the workspace that are not saved, for a question
+    // ("Consensus and aligned data"); empty when there are none.
+    std::string UnsavedResults() const;
     TOutcome FormClose();
 
     bool busy() const { return FView.busy(); }
@@ -150,6 +160,13 @@ private:
     bool createOptionSets();
     // Frees every data object of the workspace.
     void ClearDataStorage();
+    // Asks before results not saved are lost ("load new data", "change
+    // mode"); true to go on.
+    bool mayDiscardResults(const char* toDo);
+    // The data file chosen, loaded into a cleared workspace.
+    TOutcome openData(const std::string& fn);
+    // A page change, after the "Modes" item's line when there is one.
+    TOutcome changeMode(TMode mode, const char* modesLine);
     void report(const std::string& line) const { FCtx.report(line); }
 
     // Tests set up states that take long runs to reach through this class,

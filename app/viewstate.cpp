@@ -1,5 +1,6 @@
 #include "app/viewstate.h"
 
+#include "imaging/pictures.h"
 #include "model/specimen.h"
 
 namespace vek {
@@ -75,6 +76,25 @@ void TViewState::followResults(const TWorkspace& ws)
     set(TCommand::PrintAverageImage, ws.AverageBitmap != nullptr);
     set(TCommand::SaveEstimates, ws.EstimatedPictures != nullptr && ws.EstimatedConfigsData != nullptr);
     set(TCommand::SaveEstimatedConfigs, ws.EstimatedConfigsData != nullptr && !ws.EstimatedConfigsData->empty());
+
+    auto has = [](const auto& list) { return list != nullptr && !list->empty(); };
+    const bool data = has(ws.Data);
+    auto inputs = [this](TAction a, bool present) { FInputs[static_cast<std::size_t>(a)] = present; };
+    inputs(TAction::OpenData, true);
+    inputs(TAction::OpenTarget, data);
+    inputs(TAction::OpenEstimates, data);
+    inputs(TAction::GPA, data);
+    inputs(TAction::ProcrustesFitTarget, data && ws.RefConfig);
+    inputs(TAction::UnwarpImages, data && ws.RefConfig);
+    inputs(TAction::AverageImages, has(ws.UnwarpedPictures));
+    inputs(TAction::EstimateImages, data && has(ws.EstimatedConfigsData));
+    inputs(TAction::PlotData, data);
+    inputs(TAction::PlotConsensus, ws.RefConfig != nullptr);
+    inputs(TAction::PlotTarget, ws.RefConfig != nullptr);
+    inputs(TAction::PlotEstimatedConfigs, has(ws.EstimatedConfigsData));
+    inputs(TAction::PlotUnwarpedImages, has(ws.UnwarpedPictures));
+    inputs(TAction::PlotAverageImage, ws.AverageBitmap != nullptr);
+    inputs(TAction::PlotEstimatedImages, has(ws.EstimatedPictures));
 }
 
 bool TViewState::windowBuilt(TAction a)

@@ -103,15 +103,20 @@ public:
     const std::string& hint(TAction a) const { return FHint[static_cast<std::size_t>(a)]; }
     void setHint(TAction a, std::string text) { FHint[static_cast<std::size_t>(a)] = std::move(text); }
     bool commandEnabled(TCommand c) const { return FCommand[static_cast<std::size_t>(c)]; }
-    // The save and print commands follow the results in the workspace.
+    // The save and print commands follow the results in the workspace, and
+    // so does what each action works on.
     void followResults(const TWorkspace& ws);
+    // What the action works on is in the workspace (the data for GPA, the
+    // unwarped images for Average): an action without it would do nothing,
+    // so it cannot be used whatever its own state.
+    bool hasInputs(TAction a) const { return FInputs[static_cast<std::size_t>(a)]; }
 
     // An action runs: nothing else can be started.
     bool busy() const { return FBusy; }
     void setBusy(bool busy) { FBusy = busy; }
 
-    bool usable(TAction a) const { return !FBusy && actionEnabled(a) && windowBuilt(a); }
-    bool usable(TControl c) const { return !FBusy && controlEnabled(c); }
+    bool usable(TAction a) const { return !FBusy && actionEnabled(a) && windowBuilt(a) && hasInputs(a); }
+    bool usable(TControl c) const { return !FBusy && controlEnabled(c) && hasInputs(ControlAction(c)); }
     bool usable(TMenu m) const { return !FBusy && menuEnabled(m); }
     bool usable(TCommand c) const { return !FBusy && commandEnabled(c); }
     // The pages, the "Modes" items and the decimal character: nothing that
@@ -132,6 +137,7 @@ private:
     std::array<bool, kMenuCount> FMenu {};
     std::array<std::string, kActionCount> FHint;
     std::array<bool, kCommandCount> FCommand {};
+    std::array<bool, kActionCount> FInputs {};
     bool FBusy = false;
 };
 

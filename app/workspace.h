@@ -77,6 +77,11 @@ struct TWorkspace {
     bool AlignedSaved = true;
     bool UnwarpedSaved = true;
     bool EstimatesSaved = true;
+    // The consensus of the last GPA was saved ("Save consensus..."); the
+    // target of the Target page comes from a file and needs no saving.
+    bool ConsensusSaved = true;
+    // The average image was saved ("Save image ..." of that image).
+    bool AverageSaved = true;
 
     std::string ImageBaseName;
     std::string ImageType;

@@ -113,8 +113,15 @@ TEST(Unwarping, EveryPhotographOntoTheConsensusThenTheAverage)
     EXPECT_FALSE(f.core->view().actionEnabled(TAction::AverageImages));
     EXPECT_TRUE(f.core->view().actionEnabled(TAction::PlotAverageImage));
 
-    // quitting now asks about the aligned data and the unwarped images
-    f.ui.answers = {false};
+    // quitting now asks about the aligned data, the unwarped images and the
+    // average; the average saved (from a copy, as a window has it) is not named
+    f.ui.answers = {false, false};
+    EXPECT_FALSE(f.core->FormCloseQuery());
+    EXPECT_EQ(f.ui.questions.back(), "Aligned data, unwarped images and average image\nnot saved, quit anyway?");
+    const QImage shown = *ws.AverageBitmap;
+    std::string written;
+    f.ui.saveFiles = {f.path("average.png")};
+    ASSERT_EQ(f.core->SaveImageDialog(shown, written), TOutcome::Done);
     EXPECT_FALSE(f.core->FormCloseQuery());
     EXPECT_EQ(f.ui.questions.back(), "Aligned data and unwarped images\nnot saved, quit anyway?");
 }

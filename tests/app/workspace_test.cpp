@@ -1,4 +1,5 @@
 #include "apptestutil.h"
+#include "imaging/pictures.h"
 #include "model/specimen.h"
 #include "plot/options.h"
 
@@ -101,17 +102,60 @@ TEST(DataLoading, LoadsTheExampleStudy)
     EXPECT_EQ(f.ui.dialogs[1].title, "Open data file");
 }
 
-TEST(DataLoading, CancellingDiscardsTheDataLoadedBefore)
+TEST(DataLoading, CancellingKeepsTheDataAndTheResults)
 {
     TAppFixture f;
     f.start();
     f.openData(f.write("a.vek", VekText(3, 4)));
-    ASSERT_TRUE(f.core->workspace().Data);
+    ASSERT_EQ(f.core->GPAActionExecute(), TOutcome::Done);
+    const TSpecimen* consensus = f.core->workspace().RefConfig.get();
     f.ui.files.clear();
-    f.core->OpenButtonClick();
-    EXPECT_FALSE(f.core->workspace().Data);
-    EXPECT_EQ(f.core->view().label(TLabel::Data_lab), "<-select file");
-    EXPECT_FALSE(enabled(f, TAction::PlotData));
+    EXPECT_EQ(f.core->OpenButtonClick(), TOutcome::Cancelled);
+    EXPECT_TRUE(f.core->workspace().Data);
+    EXPECT_EQ(f.core->workspace().RefConfig.get(), consensus);
+    EXPECT_EQ(f.core->view().label(TLabel::Data_lab), "a.vek");
+    EXPECT_TRUE(enabled(f, TAction::PlotData));
+    EXPECT_TRUE(f.ui.questions.empty());
+}
+
+// Results not saved are named before new data or another mode would discard
+// them; "No" keeps everything, the page and the report as they were.
+TEST(DataLoading, ResultsNotSavedAreDiscardedOnlyWhenTheUserAgrees)
+{
+    TAppFixture f;
+    f.start();
+    const std::string data = f.write("a.vek", VekText(3, 4));
+    f.openData(data);
+    ASSERT_EQ(f.core->GPAActionExecute(), TOutcome::Done);
+    TWorkspace& ws = TCoreTestAccess::workspace(*f.core);
+    ws.AlignedSaved = ws.UnwarpedSaved = false; // as after an unwarp run
+    ws.UnwarpedPictures = std::make_unique<TPicturesList>();
+    const std::string listed = "Consensus, aligned data and unwarped images\nnot saved, ";
+    const std::size_t lines = f.report.size();
+
+    f.ui.answers = {false, false, false};
+    f.ui.files = {data};
+    EXPECT_EQ(f.core->OpenButtonClick(), TOutcome::Cancelled);
+    EXPECT_EQ(f.core->PageControlChange(TMode::Target), TOutcome::Cancelled);
+    EXPECT_EQ(f.core->ModeChangeMenu(TMode::Targets), TOutcome::Cancelled);
+    EXPECT_EQ(f.ui.questions,
+        (std::vector<std::string> {
+            listed + "load new data anyway?", listed + "change mode anyway?", listed + "change mode anyway?"}));
+    EXPECT_TRUE(ws.RefConfig && ws.AlignedData && ws.UnwarpedPictures);
+    EXPECT_EQ(ws.Mode, TMode::Consensus);
+    EXPECT_EQ(f.core->view().modesMenu, TMode::Consensus);
+    EXPECT_EQ(f.report.size(), lines);
+
+    // saved, a result is no longer named; "Yes" discards, and nothing is left to ask about
+    f.ui.saveFiles = {f.path("cons.vek")};
+    ASSERT_EQ(f.core->SaveConsensusClick(), TOutcome::Done);
+    f.ui.answers.clear();
+    EXPECT_EQ(f.core->PageControlChange(TMode::Target), TOutcome::Done);
+    EXPECT_EQ(f.ui.questions.back(), "Aligned data and unwarped images\nnot saved, change mode anyway?");
+    EXPECT_FALSE(ws.AlignedData || ws.UnwarpedPictures);
+    EXPECT_EQ(f.core->UnsavedResults(), "");
+    EXPECT_TRUE(f.core->FormCloseQuery());
+    EXPECT_EQ(f.ui.questions.size(), 4u);
 }
 
 TEST(DataLoading, RefusedData)
@@ -308,6 +352,23 @@ TEST(Shutdown, QuestionsInOrderAndOptionSetsSaved)
             EXPECT_EQ(ini.ReadString("PlotEstimatedConfigs", "Radius", ""), "3");
         }
     }
+}
+
+TEST(Closing, TheQuestionNamesAnAverageNotSaved)
+{
+    TAppFixture f;
+    f.start();
+    TWorkspace& ws = TCoreTestAccess::workspace(*f.core);
+    ws.AverageBitmap = std::make_unique<QImage>(4, 4, QImage::Format_RGB888);
+    ws.AverageSaved = false;
+    ws.AlignedSaved = ws.UnwarpedSaved = false;
+    f.ui.answers = {false, false};
+    EXPECT_FALSE(f.core->FormCloseQuery());
+    ws.AlignedSaved = true;
+    EXPECT_FALSE(f.core->FormCloseQuery());
+    EXPECT_EQ(f.ui.questions,
+        (std::vector<std::string> {"Aligned data, unwarped images and average image\nnot saved, quit anyway?",
+            "Average image\nnot saved, quit anyway?"}));
 }
 
 TEST(Closing, SettingsThatCannotBeKeptAreOneMessage)
