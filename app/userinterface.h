@@ -27,6 +27,8 @@ public:
 
     // An error that does not stop the operation (error beep and an OK box).
     virtual void ErrorMessage(const std::string& text) = 0;
+    // A note for the user's information (an OK box without the beep).
+    virtual void InformationMessage(const std::string& /*text*/) { }
     // A warning with Yes and No; true for Yes.
     virtual bool WarningYesNo(const std::string& text) = 0;
     // A warning with OK and Cancel; true for OK.
@@ -47,6 +49,9 @@ public:
     // The main window's gauge: shown with 0..100 while long work runs.
     virtual void ShowProgress(bool /*visible*/) { }
     virtual void SetProgress(int /*percent*/) { }
+    // What the running step does and how far it is ("Unwarping 23 of 60"),
+    // shown beside the gauge.
+    virtual void SetProgressText(const std::string& /*text*/) { }
 };
 
 // Answers from a script: the next file of a queue for each file dialog,
@@ -72,6 +77,8 @@ public:
     std::vector<bool> answers; // answers to the questions, in order; then `defaultAnswer`
     bool defaultAnswer = true;
     std::vector<std::string> errors; // every error shown
+    std::vector<std::string> informations; // every note shown
+    void InformationMessage(const std::string& text) override { informations.push_back(text); }
     std::vector<std::string> questions; // every question asked
     std::vector<TFileDialogRequest> dialogs;
     // Every value the gauge was set to, in order.

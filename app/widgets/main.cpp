@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QScreen>
 #include <QStandardPaths>
 
 int main(int argc, char** argv)
@@ -25,13 +24,10 @@ int main(int argc, char** argv)
 
     vek::TWidgetUserInterface ui;
     vek::TVekoraF window(ui);
-    ui.setGauge(window.gauge());
+    ui.setProgressPanel(window.progressPanel());
     vek::TStartup startup;
     startup.settingsFile = folder + "/Vekora.ini";
     window.FormCreate(startup);
-    window.show();
-    // Centred on the screen, as a small dialog-like window.
-    if (const QScreen* screen = window.screen())
-        window.move(screen->availableGeometry().center() - window.rect().center());
+    window.show(); // where it was last, else centred on the screen
     return QApplication::exec();
 }

@@ -1,8 +1,12 @@
 #include "app/widgets/mainwindow.h"
 
+#include "app/recentfiles.h"
 #include "dialogs/widgets/about.h"
+#include "dialogs/widgets/elidedlabel.h"
 #include "dialogs/widgets/helpwindow.h"
+#include "dialogs/widgets/placement.h"
 #include "dialogs/widgets/printimage.h"
+#include "dialogs/widgets/progresspanel.h"
 #include "dialogs/widgets/stylesdialog.h"
 #include "dialogs/widgets/themes.h"
 #include "dialogs/widgets/widgetui.h"
@@ -15,20 +19,33 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <filesystem>
+
 namespace vek {
+
+namespace {
+const std::string kPlacementKey = "VekoraF"; // its placement in "WinPos"
+} // namespace
 
 TVekoraF::TVekoraF(TUserInterface& ui, QWidget* parent)
     : QMainWindow(parent), FCore(ui), FPlots(FCore, FWindows, this, [this] {
@@ -45,9 +62,7 @@ TVekoraF::TVekoraF(TUserInterface& ui, QWidget* parent)
     buildMenu();
     connect(&FCore, &TVekoraCore::stateChanged, this, &TVekoraF::updateActions);
     connect(&FCore, &TVekoraCore::closeWindowsRequested, this, [this](unsigned windows) { FWindows.close(windows); });
-    // A small dialog-like window of fixed size.
-    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setAcceptDrops(true);
     updateActions();
 }
 
@@ -62,7 +77,22 @@ void TVekoraF::FormCreate(const TStartup& startup)
     FReport->Initialize();
     FCore.setReportProc([report = FReport](const std::string& line) { report->add(line); });
     ApplyStoredStyle(FCore.workspace().StyleName);
+    FPlaced = LoadWindowPlacement(*this, FCore.settings(), kPlacementKey);
     updateActions();
+}
+
+QProgressBar* TVekoraF::gauge() const { return FProgress->gauge(); }
+
+void TVekoraF::showEvent(QShowEvent* event)
+{
+    if (!FShown) {
+        FShown = true;
+        // Centred on the screen the first time, where the user put it after.
+        if (const QScreen* screen = this->screen(); screen && !FPlaced)
+            move(screen->availableGeometry().center() - rect().center());
+        FitToScreen(*this);
+    }
+    QMainWindow::showEvent(event);
 }
 
 void TVekoraF::buildActions()
@@ -80,6 +110,8 @@ void TVekoraF::buildActions()
 
 void TVekoraF::execute(TAction a)
 {
+    // what runs, beside the gauge, until the step says more
+    FProgress->setActivity(action(a)->text());
     switch (a) {
     case TAction::OpenData:
         OpenButtonClick();
@@ -115,7 +147,7 @@ QPushButton* TVekoraF::makeButton(const char* objectName, TAction a, const QStri
 {
     auto* b = new QPushButton(caption.isEmpty() ? action(a)->text() : caption);
     b->setObjectName(QLatin1String(objectName));
-    b->setMinimumWidth(120);
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(QStringLiteral("Unwarped images")) + 24);
     FButtons.emplace_back(b, a);
     // A button runs its action's handler; the action itself may be disabled
     // while the button is not (the buttons whose state is set apart).
@@ -139,9 +171,9 @@ void TVekoraF::buildPages()
     column->addWidget(FPages);
 
     auto makeLabel = [this](TLabel l, const char* objectName, const char* text) {
-        auto* lab = new QLabel(QString::fromLatin1(text));
+        // a long file name shows its start and its end; the tool tip has it all
+        auto* lab = new TElidedLabel(QString::fromLatin1(text));
         lab->setObjectName(QLatin1String(objectName));
-        lab->setMinimumWidth(200);
         FLabels[static_cast<std::size_t>(l)] = lab;
         return lab;
     };
@@ -224,30 +256,70 @@ void TVekoraF::buildPages()
     connect(FPages, &QTabWidget::currentChanged, this, &TVekoraF::PageControlChange);
 
     auto* bottom = new QHBoxLayout;
-    FGauge = new QProgressBar(central);
-    FGauge->setObjectName(QStringLiteral("Gauge"));
-    FGauge->setRange(0, 100);
-    FGauge->setTextVisible(false);
-    FollowGaugeColour(*FGauge);
-    FGauge->setVisible(false);
-    bottom->addWidget(FGauge, 1);
+    FProgress = new TProgressPanel(central);
+    FollowGaugeColour(*FProgress->gauge());
+    // Stop only raises the flag: the step ends at its next point of return
+    connect(FProgress, &TProgressPanel::stopClicked, this, [this] { FCore.requestStop(); });
+    // its room is kept while it is hidden: the window does not grow as a step starts
+    QSizePolicy keep = FProgress->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    FProgress->setSizePolicy(keep);
+    bottom->addWidget(FProgress, 1);
     auto* close = new QPushButton(QStringLiteral("Close"), central);
     close->setObjectName(QStringLiteral("CloseButton"));
     close->setToolTip(QStringLiteral("Exit this program"));
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     bottom->addStretch();
-    bottom->addWidget(close);
+    bottom->addWidget(close, 0, Qt::AlignBottom); // in line with the gauge while it shows
     column->addLayout(bottom);
     setCentralWidget(central);
 }
 
 namespace {
 // A hint: the tool tip of a menu item or button, and its status tip. With
-// none, a button's tool tip is its caption and a menu item shows no tip.
+// none, a menu item shows no tip.
 void setHint(QAction* a, const QString& hint)
 {
     a->setStatusTip(hint);
     a->setToolTip(hint.isEmpty() ? a->text() : hint);
+}
+
+// What a button does, as its tool tip when the action has no hint of its own.
+const char* ButtonTip(TAction a)
+{
+    switch (a) {
+    case TAction::OpenData:
+        return "Open a landmark data file (.vek or .qmx)";
+    case TAction::OpenTarget:
+        return "Open the file of the target configuration";
+    case TAction::OpenEstimates:
+        return "Open a file of target configurations";
+    case TAction::GPA:
+        return "Superimpose the specimens by generalized Procrustes analysis";
+    case TAction::ProcrustesFitTarget:
+        return "Fit the specimens to the target by least squares";
+    case TAction::UnwarpImages:
+        return "Unwarp the photographs onto the reference configuration";
+    case TAction::AverageImages:
+        return "Average the unwarped images";
+    case TAction::EstimateImages:
+        return "Estimate an image for each target configuration";
+    case TAction::PlotData:
+        return "Plot the specimens";
+    case TAction::PlotConsensus:
+        return "Plot the consensus with the aligned specimens";
+    case TAction::PlotTarget:
+        return "Plot the target with the aligned specimens";
+    case TAction::PlotEstimatedConfigs:
+        return "Plot the target configurations";
+    case TAction::PlotUnwarpedImages:
+        return "Show the unwarped images";
+    case TAction::PlotAverageImage:
+        return "Show the average image";
+    case TAction::PlotEstimatedImages:
+        return "Show the estimated images";
+    }
+    return "";
 }
 } // namespace
 
@@ -255,6 +327,10 @@ void TVekoraF::buildMenu()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(action(TAction::OpenData));
+    action(TAction::OpenData)->setShortcut(QKeySequence::Open);
+    FRecentMenu = file->addMenu(QStringLiteral("Recent data files"));
+    connect(FRecentMenu, &QMenu::aboutToShow, this, &TVekoraF::fillRecentFilesMenu);
+    file->addSeparator();
     FSaveUnwarped = file->addAction(QStringLiteral("Save all unwarped images ..."));
     connect(FSaveUnwarped, &QAction::triggered, this, [this] { FCore.SaveAllUnwarpedClick(); });
     FSaveAverage = file->addAction(QStringLiteral("Save image ..."));
@@ -286,7 +362,13 @@ void TVekoraF::buildMenu()
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
     setHint(exit, QStringLiteral("Quit"));
+    exit->setShortcuts(QKeySequence::Quit);
     connect(exit, &QAction::triggered, this, &QWidget::close);
+    // the system's key that closes a window closes this one, as its Close button
+    auto* closeWindow = new QAction(this);
+    closeWindow->setShortcuts(QKeySequence::Close);
+    addAction(closeWindow);
+    connect(closeWindow, &QAction::triggered, this, &QWidget::close);
 
     QMenu* actions = menuBar()->addMenu(QStringLiteral("&Actions"));
     auto sub = [this](QMenu* parent, const char* title, TMenu m, std::initializer_list<TAction> list) {
@@ -379,13 +461,26 @@ void TVekoraF::updateActions()
     FSaveAverage->setEnabled(v.usable(TCommand::SaveAverageImage));
     FPrintAverage->setEnabled(v.usable(TCommand::PrintAverageImage));
     FSaveEstimates->setEnabled(v.usable(TCommand::SaveEstimates));
-    for (const auto& [b, a] : FButtons)
+    for (const auto& [b, a] : FButtons) {
         b->setEnabled(v.usable(a));
+        b->setToolTip(ToQString(v.hint(a).empty() ? ButtonTip(a) : v.hint(a)));
+    }
     for (int c = 0; c < kControlCount; ++c)
         if (QPushButton* b = FControls[static_cast<std::size_t>(c)])
             b->setEnabled(v.usable(static_cast<TControl>(c)));
-    for (int l = 0; l < kLabelCount; ++l)
-        FLabels[static_cast<std::size_t>(l)]->setText(ToQString(v.label(static_cast<TLabel>(l))));
+    const TWorkspace& ws = FCore.workspace();
+    for (int l = 0; l < kLabelCount; ++l) {
+        const auto which = static_cast<TLabel>(l);
+        QLabel* lab = FLabels[static_cast<std::size_t>(l)];
+        lab->setText(ToQString(v.label(which)));
+        // a label that shows a file's name has the whole path as its tip
+        const std::string& path = which == TLabel::target_lab ? ws.TargetFileName
+            : which == TLabel::estimates_lab                  ? ws.EstimatesFileName
+                                                              : ws.DataFileName;
+        const bool named = !path.empty() && std::filesystem::path(path).filename().string() == v.label(which);
+        lab->setToolTip(named ? ToQString(path) : QString());
+    }
+    FRecentMenu->setEnabled(!v.busy());
     for (int m = 0; m < kMenuCount; ++m)
         if (QMenu* menu = FMenus[static_cast<std::size_t>(m)])
             menu->setEnabled(v.usable(static_cast<TMenu>(m)));
@@ -402,9 +497,98 @@ void TVekoraF::updateActions()
         const QSignalBlocker block(FPages);
         FPages->setCurrentIndex(page);
     }
+    if (FQuitAfterStep && !v.busy()) {
+        // the step the user stopped to quit has ended
+        FQuitAfterStep = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
-void TVekoraF::OpenButtonClick() { FCore.OpenButtonClick(); }
+void TVekoraF::OpenButtonClick() { rememberDataFile(FCore.OpenButtonClick()); }
+
+void TVekoraF::openDataFile(const QString& path)
+{
+    FProgress->setActivity(action(TAction::OpenData)->text());
+    rememberDataFile(FCore.OpenDataFile(FromQString(path)));
+}
+
+void TVekoraF::rememberDataFile(TOutcome outcome)
+{
+    if (outcome == TOutcome::Done && FCore.settings())
+        AddRecentFile(*FCore.settings(), FCore.workspace().DataFileName);
+}
+
+void TVekoraF::OpenRecentFile(const QString& path)
+{
+    if (FCore.busy())
+        return;
+    if (!QFileInfo::exists(path)) {
+        FCore.ui().ErrorMessage(
+            "The file\n" + FromQString(path) + "\nno longer exists; it is taken off the recent files.");
+        if (FCore.settings())
+            RemoveRecentFile(*FCore.settings(), FromQString(path));
+        return;
+    }
+    openDataFile(path);
+}
+
+void TVekoraF::OpenDroppedFile(const QString& path)
+{
+    if (!FCore.busy())
+        openDataFile(path);
+}
+
+void TVekoraF::fillRecentFilesMenu()
+{
+    FRecentMenu->clear();
+    const std::vector<std::string> files
+        = FCore.settings() ? ReadRecentFiles(*FCore.settings()) : std::vector<std::string>();
+    if (files.empty()) {
+        FRecentMenu->addAction(QStringLiteral("(none)"))->setEnabled(false);
+        return;
+    }
+    const QFontMetrics fm = FRecentMenu->fontMetrics();
+    int width = 60 * fm.averageCharWidth();
+    if (const QScreen* screen = this->screen())
+        width = std::min(width, screen->availableGeometry().width() / 2);
+    int n = 0;
+    for (const std::string& f : files) {
+        const QString path = ToQString(f);
+        // "&1 /data/.../study.vek": the number is the item's key
+        const QString text = QStringLiteral("&%1  ").arg(++n)
+            + fm.elidedText(path, Qt::ElideMiddle, width).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* item = FRecentMenu->addAction(text);
+        item->setToolTip(path);
+        item->setData(path);
+        connect(item, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
+    }
+}
+
+QString TVekoraF::DroppedDataFile(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().constFirst().isLocalFile())
+        return QString();
+    const QString path = mime->urls().constFirst().toLocalFile();
+    const QString ext = QFileInfo(path).suffix().toUpper();
+    return ext == QStringLiteral("VEK") || ext == QStringLiteral("QMX") ? path : QString();
+}
+
+void TVekoraF::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!FCore.busy() && !DroppedDataFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TVekoraF::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppedDataFile(event->mimeData());
+    if (path.isEmpty() || FCore.busy())
+        return;
+    event->acceptProposedAction();
+    // loaded once the drop is over: its questions and messages do not hold up
+    // the program the file came from
+    QTimer::singleShot(0, this, [this, path] { OpenDroppedFile(path); });
+}
 
 void TVekoraF::ImageAdjustmentsMenuClick()
 {
@@ -426,11 +610,26 @@ void TVekoraF::ModeChangeMenu(int item) { FCore.ModeChangeMenu(ModeOfIndex(item)
 
 void TVekoraF::closeEvent(QCloseEvent* event)
 {
+    if (FCore.busy()) {
+        // Asked from the running step's message pump: the step waits for the
+        // answer, then ends at its next point of return; the window closes
+        // once it has.
+        event->ignore();
+        if (!FQuitAfterStep && FCore.ui().WarningYesNo("A step is running.\nStop it and quit?")) {
+            FQuitAfterStep = true;
+            if (FProgress->stopButton()->isEnabled())
+                FProgress->stopButton()->click();
+            else
+                FCore.requestStop();
+        }
+        return;
+    }
     if (FClosing || !FCore.FormCloseQuery()) {
         event->ignore();
         return;
     }
     FClosing = true;
+    SaveWindowPlacement(*this, FCore.settings(), kPlacementKey);
     if (FReport)
         FReport->setSettings(nullptr); // the settings file is released now
     FCore.FormClose();

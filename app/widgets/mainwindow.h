@@ -11,20 +11,23 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
 
 namespace vek {
 
+class TProgressPanel;
 class TUserInterface;
 class TvekLstF;
 
 // The main window: three pages (the modes), the actions, the menu and the
-// gauge. A view over TVekoraCore: every click runs one of the core's
-// actions, and `updateActions` copies the core's view state onto the widgets
-// whenever the core says it changed. It keeps the open plot windows, which
-// the core's actions close by flag.
+// gauge with the Stop button. A view over TVekoraCore: every click runs one
+// of the core's actions, and `updateActions` copies the core's view state
+// onto the widgets whenever the core says it changed. It keeps the open plot
+// windows, which the core's actions close by flag, and the list of recent
+// data files. A landmark file dropped on it loads as "Data ..." would.
 class TVekoraF : public QMainWindow {
     Q_OBJECT
 
@@ -36,7 +39,10 @@ public:
     QAction* action(TAction a) const { return FActions[static_cast<std::size_t>(a)]; }
     QPushButton* button(const QString& objectName) const;
     QLabel* label(TLabel l) const { return FLabels[static_cast<std::size_t>(l)]; }
-    QProgressBar* gauge() const { return FGauge; }
+    QProgressBar* gauge() const;
+    // The gauge with what runs, the time left and the Stop button.
+    TProgressPanel* progressPanel() const { return FProgress; }
+    QMenu* recentFilesMenu() const { return FRecentMenu; }
     QTabWidget* pages() const { return FPages; }
     TvekLstF* reportWindow() const { return FReport; }
     TWindowRegistry& windows() { return FWindows; }
@@ -47,15 +53,29 @@ public:
 
 public slots:
     void OpenButtonClick();
+    // A recent file or a file dropped: loaded as "Data ..." loads the file
+    // chosen; a recent file that is gone is taken off the list.
+    void OpenRecentFile(const QString& path);
+    void OpenDroppedFile(const QString& path);
     void ImageAdjustmentsMenuClick();
     void PageControlChange(int page);
     void ModeChangeMenu(int item);
     void updateActions();
 
+    // The one landmark file (.vek, .qmx) a drag brings, or nothing.
+    static QString DroppedDataFile(const QMimeData* mime);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    void openDataFile(const QString& path);
+    // A data file loaded: it heads the recent files.
+    void rememberDataFile(TOutcome outcome);
+    void fillRecentFilesMenu();
     void buildActions();
     void buildPages();
     void buildMenu();
@@ -81,8 +101,13 @@ private:
     QAction* FDecimalComma = nullptr;
     std::array<QAction*, 3> FModes {};
     QTabWidget* FPages = nullptr;
-    QProgressBar* FGauge = nullptr;
+    TProgressPanel* FProgress = nullptr;
+    QMenu* FRecentMenu = nullptr;
     bool FClosing = false;
+    // The user chose to quit while a step ran: the window closes once it has ended.
+    bool FQuitAfterStep = false;
+    bool FPlaced = false; // a placement of the settings was applied
+    bool FShown = false;
 };
 
 } // namespace vek

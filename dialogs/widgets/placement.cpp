@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace vek {
 
 void SaveWindowPlacement(const QWidget& window, TIniFile* settings, const std::string& key)
@@ -19,23 +21,57 @@ void SaveWindowPlacement(const QWidget& window, TIniFile* settings, const std::s
     WriteWindowPlacement(*settings, key, wp);
 }
 
-void LoadWindowPlacement(QWidget& window, const TIniFile* settings, const std::string& key)
+bool LoadWindowPlacement(QWidget& window, const TIniFile* settings, const std::string& key)
 {
     TWindowPlacement wp {};
     if (!settings || !ReadWindowPlacement(*settings, key, wp))
-        return;
+        return false;
     const QRect r(QPoint(wp[6], wp[7]), QPoint(wp[8] - 1, wp[9] - 1));
     if (r.width() < 100 || r.height() < 60)
-        return;
+        return false;
     // A placement from a screen that is gone would hide the window.
     bool onScreen = false;
     for (const QScreen* screen : QGuiApplication::screens())
         onScreen = onScreen || screen->availableGeometry().intersects(r);
     if (!onScreen)
-        return;
+        return false;
     window.setGeometry(r);
     if (wp[1] == 3)
         window.setWindowState(Qt::WindowMaximized);
+    return true;
+}
+
+void FitToScreen(QWidget& window)
+{
+    if (window.isMaximized() || window.isFullScreen())
+        return;
+    const QScreen* screen = QGuiApplication::screenAt(window.geometry().center());
+    if (!screen)
+        screen = window.screen();
+    if (!screen)
+        return;
+    const QRect avail = screen->availableGeometry();
+    // the frame as the window system draws it; until it is known (the
+    // window system tells it once the window is on the screen) room for a
+    // title bar and thin borders is kept
+    const QRect frame = window.frameGeometry();
+    const QRect inner = window.geometry();
+    QMargins m(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+        frame.bottom() - inner.bottom());
+    if (m.isNull())
+        m = QMargins(4, window.fontMetrics().height() + 12, 4, 4);
+    const int w = std::max(window.minimumWidth(), std::min(inner.width(), avail.width() - m.left() - m.right()));
+    const int h = std::max(window.minimumHeight(), std::min(inner.height(), avail.height() - m.top() - m.bottom()));
+    // the frame's top left corner, moved so that the whole frame lies inside
+    const int fw = w + m.left() + m.right();
+    const int fh = h + m.top() + m.bottom();
+    const int x = std::clamp(inner.left() - m.left(), avail.left(), std::max(avail.left(), avail.right() + 1 - fw));
+    const int y = std::clamp(inner.top() - m.top(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - fh));
+    // set as the inner rectangle: a move() before the window system has told
+    // the frame would place the inner corner there, hiding the title bar
+    const QRect fitted(x + m.left(), y + m.top(), w, h);
+    if (fitted != inner)
+        window.setGeometry(fitted);
 }
 
 void PlaceFormFromSettings(QWidget& window, const TIniFile& settings, const std::string& section)

@@ -6,7 +6,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressBar>
 #include <QStringDecoder>
 
 namespace vek {
@@ -49,11 +48,20 @@ void TWidgetUserInterface::ErrorMessage(const std::string& text)
     box.exec();
 }
 
+void TWidgetUserInterface::InformationMessage(const std::string& text)
+{
+    QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(), ToQString(text),
+        QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
 bool TWidgetUserInterface::WarningYesNo(const std::string& text)
 {
     QApplication::beep();
     QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), ToQString(text),
         QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -106,14 +114,20 @@ void TWidgetUserInterface::RestoreCursor() { QApplication::restoreOverrideCursor
 
 void TWidgetUserInterface::ShowProgress(bool visible)
 {
-    if (FGauge)
-        FGauge->setVisible(visible);
+    if (FPanel)
+        FPanel->setRunning(visible);
 }
 
 void TWidgetUserInterface::SetProgress(int percent)
 {
-    if (FGauge)
-        FGauge->setValue(percent < 0 ? 0 : percent > 100 ? 100 : percent);
+    if (FPanel)
+        FPanel->setPercent(percent);
+}
+
+void TWidgetUserInterface::SetProgressText(const std::string& text)
+{
+    if (FPanel)
+        FPanel->setText(ToQString(text));
 }
 
 } // namespace vek

@@ -2,18 +2,20 @@
 
 #include "app/userinterface.h"
 
-#include <QPointer>
-#include <QProgressBar>
+#include "dialogs/widgets/progresspanel.h"
 
-class QProgressBar;
+#include <QPointer>
 
 namespace vek {
 
 // The user interface of the program's windows: message boxes with the error
-// beep, the system's file dialogs, the main window's gauge and the busy cursor.
+// beep, the system's file dialogs, the main window's gauge with its text and
+// Stop button, and the busy cursor. Every question has "No" as its default
+// answer: a key pressed by habit loses nothing.
 class TWidgetUserInterface : public TUserInterface {
 public:
     void ErrorMessage(const std::string& text) override;
+    void InformationMessage(const std::string& text) override;
     bool WarningYesNo(const std::string& text) override;
     bool WarningOkCancel(const std::string& text) override;
     std::optional<std::string> ImageFileNameDialog() override;
@@ -24,11 +26,12 @@ public:
     void RestoreCursor() override;
     void ShowProgress(bool visible) override;
     void SetProgress(int percent) override;
+    void SetProgressText(const std::string& text) override;
 
-    void setGauge(QProgressBar* gauge) { FGauge = gauge; }
+    void setProgressPanel(TProgressPanel* panel) { FPanel = panel; }
 
 private:
-    QPointer<QProgressBar> FGauge;
+    QPointer<TProgressPanel> FPanel;
     QString FImageFileName; // what the image file name dialog held last
 };
 

@@ -1,3 +1,4 @@
+#include "app/recentfiles.h"
 #include "apptestutil.h"
 #include "fileio/inifile.h"
 #include "fileio/settings.h"
@@ -170,4 +171,22 @@ TEST(Settings, WindowPlacementAndPathHelpers)
     EXPECT_EQ(CleanPath("  /home//me/vek//Vekora.ini "), "/home/me/vek/Vekora.ini");
     EXPECT_EQ(SettingsFolder(true, "/opt/vekora", "/home/me/Documents"), "/opt/vekora");
     EXPECT_EQ(SettingsFolder(false, "/opt/vekora", "/home/me/Documents"), "/home/me/Documents/vek");
+}
+
+TEST(Settings, RecentFilesNewestFirstEachOnceAtMostEight)
+{
+    QTemporaryDir dir;
+    TIniFile ini(dir.path().toStdString() + "/s.ini");
+    ini.WriteString("Files", "Directory", "/data/");
+    for (int i = 1; i <= 10; ++i)
+        AddRecentFile(ini, "/data/f" + std::to_string(i) + ".vek");
+    AddRecentFile(ini, "/data/f5.vek"); // again: to the top, not twice
+    EXPECT_EQ(ReadRecentFiles(ini),
+        (std::vector<std::string> {"/data/f5.vek", "/data/f10.vek", "/data/f9.vek", "/data/f8.vek", "/data/f7.vek",
+            "/data/f6.vek", "/data/f4.vek", "/data/f3.vek"}));
+    RemoveRecentFile(ini, "/data/f9.vek");
+    const TIniFile again(dir.path().toStdString() + "/s.ini"); // kept in the file
+    EXPECT_EQ(ReadRecentFiles(again).size(), 7u);
+    EXPECT_EQ(ReadRecentFiles(again)[2], "/data/f8.vek");
+    EXPECT_EQ(again.ReadString("Files", "Directory", ""), "/data/");
 }

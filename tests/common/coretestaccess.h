@@ -8,6 +8,9 @@ namespace vek {
 // reach (results not saved); everything else goes through the core's actions.
 struct TCoreTestAccess {
     static TWorkspace& workspace(TVekoraCore& core) { return core.FWs; }
+    // Runs a step of the test's own as the core runs its actions (busy, the
+    // stop request, the outcome): a long step without long data.
+    static TOutcome run(TVekoraCore& core, const std::function<TOutcome()>& step) { return core.runAction(step); }
 };
 
 } // namespace vek

@@ -2,13 +2,21 @@
 #include "app/vekoracore.h"
 #include "dialogs/widgets/placement.h"
 #include "dialogs/widgets/printimage.h"
+#include "dialogs/widgets/progresspanel.h"
+#include "dialogs/widgets/widgetui.h"
 #include "dialogs/widgets/windowregistry.h"
 #include "fileio/inifile.h"
 #include "fileio/settings.h"
 #include "imaging/widgets/deltadialog.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
@@ -93,6 +101,66 @@ private slots:
         PlaceFormFromSettings(p, ini, "PlotSpecimens");
         QCOMPARE(p.pos(), QPoint(120, 80));
         QCOMPARE(p.size(), QSize(500, 300)); // Height=0 keeps the designed height
+    }
+
+    // A window larger than the screen, or off it, comes back within the
+    // screen's available area, frame included (a report window at scale 2).
+    void windowsFitTheScreen()
+    {
+        const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget w;
+        w.setGeometry(avail.right() - 50, avail.bottom() - 40, avail.width() * 2, avail.height() + 300);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        FitToScreen(w);
+        QVERIFY2(avail.contains(w.frameGeometry()),
+            qPrintable(QStringLiteral("%1,%2 %3x%4")
+                           .arg(w.frameGeometry().x())
+                           .arg(w.frameGeometry().y())
+                           .arg(w.frameGeometry().width())
+                           .arg(w.frameGeometry().height())));
+        // a window that fits stays where it is
+        w.setGeometry(avail.left() + 30, avail.top() + 40, 200, 100);
+        FitToScreen(w);
+        QCOMPARE(w.geometry(), QRect(avail.left() + 30, avail.top() + 40, 200, 100));
+    }
+
+    // Enter pressed by habit on a question answers "No": nothing is lost.
+    void questionsDefaultToNo()
+    {
+        TWidgetUserInterface ui;
+        bool noIsDefault = false;
+        QTimer::singleShot(0, [&noIsDefault] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+                    QTest::keyClick(box, Qt::Key_Return);
+                }
+        });
+        QVERIFY(!ui.WarningYesNo("Consensus\nnot saved, change mode anyway?"));
+        QVERIFY(noIsDefault);
+    }
+
+    void timeLeftOnceItCanBeEstimated()
+    {
+        struct Case {
+            qint64 ms;
+            int from, now;
+            const char* text;
+        };
+        const Case cases[] = {
+            {2000, 0, 50, ""}, // too early to tell
+            {10000, 0, 2, ""}, // too little done
+            {5000, 0, 100, ""}, // done
+            {10000, 0, 50, "about 10 s left"},
+            {4000, 0, 10, "about 40 s left"}, // 36 s, in steps of 5 s
+            {30000, 0, 25, "about 1 min 30 s left"},
+            {60000, 0, 50, "about 1 min left"},
+            {20000, 50, 60, "about 1 min 20 s left"}, // the gauge started again at 50
+            {3600000, 0, 25, "about 3 h 00 min left"},
+        };
+        for (const Case& c : cases)
+            QCOMPARE(TProgressPanel::TimeLeftText(c.ms, c.from, c.now), QString::fromLatin1(c.text));
     }
 
     void registryClosesAndForgetsWindowsByFlag()

@@ -2,15 +2,23 @@
 #include "app/userinterface.h"
 #include "app/widgets/mainwindow.h"
 #include "common/coretestaccess.h"
+#include "dialogs/widgets/elidedlabel.h"
 #include "dialogs/widgets/helpwindow.h"
+#include "dialogs/widgets/progresspanel.h"
+#include "fileio/inifile.h"
+#include "fileio/settings.h"
+#include "model/exception.h"
 #include "model/numfmt.h"
 #include "report/widgets/reportwindow.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +30,69 @@
 #include <QtTest>
 
 using namespace vek;
+
+namespace {
+
+// A user interface that moves the window's gauge and its text, as the
+// program's does, and looks at the window whenever the running step lets
+// window messages through.
+struct TPanelUi : TScriptedUserInterface {
+    TProgressPanel* panel = nullptr;
+    std::function<void()> look;
+    void ShowProgress(bool visible) override
+    {
+        if (panel)
+            panel->setRunning(visible);
+    }
+    void SetProgress(int percent) override
+    {
+        if (panel)
+            panel->setPercent(percent);
+    }
+    void SetProgressText(const std::string& text) override
+    {
+        if (panel)
+            panel->setText(QString::fromStdString(text));
+    }
+    void ProcessMessages() override
+    {
+        QCoreApplication::processEvents();
+        if (look)
+            look();
+    }
+};
+
+// A step of 40 specimens that shows how far it is and ends when asked to
+// stop, as the image steps do; `done` counts the specimens it finished.
+TOutcome LongStep(TVekoraCore& core, int& done)
+{
+    TUserInterface& ui = core.ui();
+    ui.SetProgress(0);
+    ui.ShowProgress(true);
+    struct Hide {
+        TUserInterface& ui;
+        ~Hide() { ui.ShowProgress(false); }
+    } hide {ui};
+    for (int i = 1; i <= 40; ++i) {
+        ui.SetProgressText("Unwarping " + std::to_string(i) + " of 40");
+        ui.SetProgress(i * 100 / 40);
+        ui.ProcessMessages();
+        if (core.stopRequested())
+            throw EvekStopped();
+        done = i;
+    }
+    return TOutcome::Done;
+}
+
+// Two specimens of three landmarks, without photographs.
+void WriteSmallData(const QString& path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("LM=3\n0 0\n10 0\n0 10\nLM=3\n0 0\n11 0\n0 9\n");
+}
+
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -79,6 +150,8 @@ private slots:
         QCOMPARE(s.w->label(TLabel::estimates_lab)->text(), QStringLiteral("<-select multiple targets"));
         QVERIFY(s.w->gauge()->isHidden());
         QVERIFY(menuItem(s.w.get(), QStringLiteral("Image adjustments ..."))->isEnabled());
+        for (const QPushButton* b : s.w->findChildren<QPushButton*>())
+            QVERIFY2(!b->toolTip().isEmpty(), qPrintable(b->objectName()));
     }
 
     void dataButtonLoadsTheFile()
@@ -222,7 +295,7 @@ private slots:
         QCOMPARE(s.report,
             (QStringList {
                 QStringLiteral(" "), QStringLiteral("@H..... Fit to target mode ....."), QStringLiteral(" ")}));
-        QVERIFY(s.button("OpenTargetBtn")->isEnabled());
+        QVERIFY(!s.button("OpenTargetBtn")->isEnabled()); // until there are data to fit
         QCOMPARE(s.w->label(TLabel::target_lab)->text(), QStringLiteral("<- select target config."));
 
         s.report.clear();
@@ -273,6 +346,225 @@ private slots:
         QCOMPARE(s.w->windows().window(WinPlotData), nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(data.isNull() && con.isNull() && est.isNull());
+    }
+
+    // The data dialog cancelled changes nothing; a page change that would
+    // lose results asks first, and "No" keeps the page and the results.
+    void noResultLostByOneClick()
+    {
+        Started s;
+        s.ui.files = {std::string(VEKORA_EXAMPLES) + "/study.vek"};
+        QTest::mouseClick(s.button("OpenButton"), Qt::LeftButton);
+        QTest::mouseClick(s.button("GPAConsensusBtn"), Qt::LeftButton);
+        const TWorkspace& ws = s.w->core().workspace();
+        const TSpecimen* consensus = ws.RefConfig.get();
+        QVERIFY(consensus);
+
+        QTest::mouseClick(s.button("OpenButton"), Qt::LeftButton); // cancelled
+        QCOMPARE(s.w->label(TLabel::Data_lab)->text(), QStringLiteral("study.vek"));
+        QCOMPARE(ws.RefConfig.get(), consensus);
+        QVERIFY(s.button("UnwarpConsensusBtn")->isEnabled());
+        QVERIFY(s.ui.questions.empty());
+
+        s.ui.answers = {false};
+        s.w->pages()->setCurrentIndex(1); // as a user picks the page
+        QCOMPARE(s.ui.questions, std::vector<std::string> {"Consensus\nnot saved, change mode anyway?"});
+        QCOMPARE(s.w->pages()->currentIndex(), 0);
+        QCOMPARE(ws.RefConfig.get(), consensus);
+        QVERIFY(s.button("UnwarpConsensusBtn")->isEnabled());
+
+        // "Yes" discards; what has lost its inputs cannot be used
+        s.ui.answers = {true};
+        s.w->pages()->setCurrentIndex(1);
+        QCOMPARE(s.w->pages()->currentIndex(), 1);
+        QVERIFY(!s.button("OpenTargetBtn")->isEnabled()); // no data to fit to a target
+        s.w->pages()->setCurrentIndex(0);
+        QCOMPARE(s.ui.questions.size(), size_t(2)); // nothing was left to ask about
+        for (const char* b : {"GPAConsensusBtn", "UnwarpConsensusBtn", "AverageImagesConsensusBtn"})
+            QVERIFY2(!s.button(b)->isEnabled(), b);
+        QVERIFY(!s.w->action(TAction::GPA)->isEnabled());
+        QVERIFY(!s.w->action(TAction::UnwarpImages)->isEnabled());
+    }
+
+    void stopFromTheButtonOrEsc_data()
+    {
+        QTest::addColumn<bool>("esc");
+        QTest::newRow("button") << false;
+        QTest::newRow("Esc") << true;
+    }
+
+    void stopFromTheButtonOrEsc()
+    {
+        QFETCH(bool, esc);
+        QTemporaryDir dir;
+        TPanelUi ui;
+        TVekoraF w(ui);
+        ui.panel = w.progressPanel();
+        TStartup st;
+        st.settingsFile = dir.path().toStdString() + "/Vekora.ini";
+        w.FormCreate(st);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QPushButton* stop = w.progressPanel()->stopButton();
+        int done = 0;
+        QString shown;
+        bool stopShown = false;
+        ui.look = [&] {
+            if (done != 2)
+                return;
+            shown = w.progressPanel()->textLabel()->text();
+            stopShown = stop->isVisible() && stop->isEnabled() && w.gauge()->isVisible();
+            if (esc)
+                QTest::keyClick(&w, Qt::Key_Escape);
+            else
+                QTest::mouseClick(stop, Qt::LeftButton);
+        };
+        const TOutcome outcome = TCoreTestAccess::run(w.core(), [&] { return LongStep(w.core(), done); });
+        QCOMPARE(outcome, TOutcome::Stopped);
+        QCOMPARE(done, 2); // it ended at the next point of return
+        QCOMPARE(shown, QStringLiteral("Unwarping 3 of 40"));
+        QVERIFY(stopShown);
+        QVERIFY(!w.progressPanel()->isVisible());
+        QVERIFY(w.action(TAction::OpenData)->isEnabled());
+        QVERIFY(w.reportWindow()->document()->toPlainText().contains(
+            QStringLiteral("*** stopped by the user; nothing was changed.")));
+    }
+
+    // Closing while a step runs asks; "Yes" stops the step and the window
+    // closes once it has ended, "No" lets it run on.
+    void closingDuringAStep_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("stop and quit") << true;
+        QTest::newRow("go on") << false;
+    }
+
+    void closingDuringAStep()
+    {
+        QFETCH(bool, quit);
+        QTemporaryDir dir;
+        TPanelUi ui;
+        TVekoraF w(ui);
+        ui.panel = w.progressPanel();
+        TStartup st;
+        st.settingsFile = dir.path().toStdString() + "/Vekora.ini";
+        w.FormCreate(st);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        int done = 0;
+        bool closedAtOnce = true;
+        ui.answers = {quit};
+        ui.look = [&] {
+            if (done == 2)
+                closedAtOnce = w.close();
+        };
+        const TOutcome outcome = TCoreTestAccess::run(w.core(), [&] { return LongStep(w.core(), done); });
+        QVERIFY(!closedAtOnce);
+        QCOMPARE(ui.questions, std::vector<std::string> {"A step is running.\nStop it and quit?"});
+        QCOMPARE(outcome, quit ? TOutcome::Stopped : TOutcome::Done);
+        if (quit) {
+            QTRY_VERIFY(!w.isVisible());
+        } else {
+            QCOMPARE(done, 40);
+            QTest::qWait(20);
+            QVERIFY(w.isVisible());
+        }
+    }
+
+    void recentFilesAndADroppedFile()
+    {
+        Started s;
+        const QString a = s.dir.filePath(QStringLiteral("a.vek")), b = s.dir.filePath(QStringLiteral("b.vek")),
+                      c = s.dir.filePath(QStringLiteral("c.vek"));
+        for (const QString& f : {a, b, c})
+            WriteSmallData(f);
+        for (const QString& f : {a, b}) {
+            s.ui.files = {f.toStdString()};
+            QTest::mouseClick(s.button("OpenButton"), Qt::LeftButton);
+        }
+        auto recent = [&s] {
+            emit s.w->recentFilesMenu()->aboutToShow();
+            QStringList paths;
+            for (QAction* item : s.w->recentFilesMenu()->actions())
+                paths << item->data().toString();
+            return paths;
+        };
+        QCOMPARE(recent(), (QStringList {b, a}));
+
+        // a file that is gone is taken off the list, with a message
+        QFile::remove(a);
+        s.w->recentFilesMenu()->actions().at(1)->trigger();
+        QCOMPARE(s.ui.errors.size(), size_t(1));
+        QVERIFY(s.ui.errors[0].find("no longer exists") != std::string::npos);
+        QCOMPARE(recent(), QStringList {b});
+
+        // a landmark file dropped on the window loads as "Data ..." would
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(c)});
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        enter.ignore();
+        QCoreApplication::sendEvent(s.w.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(s.w.get(), &drop);
+        QTRY_COMPARE(s.w->label(TLabel::Data_lab)->text(), QStringLiteral("c.vek"));
+        QCOMPARE(recent(), (QStringList {c, b}));
+        QCOMPARE(s.ui.errors.size(), size_t(1));
+
+        // anything but one landmark file is refused
+        mime.setUrls({QUrl::fromLocalFile(s.dir.filePath(QStringLiteral("notes.txt")))});
+        QVERIFY(TVekoraF::DroppedDataFile(&mime).isEmpty());
+        mime.setUrls({QUrl::fromLocalFile(b), QUrl::fromLocalFile(c)});
+        QVERIFY(TVekoraF::DroppedDataFile(&mime).isEmpty());
+        mime.setUrls({QUrl::fromLocalFile(s.dir.filePath(QStringLiteral("d.qmx")))});
+        QCOMPARE(TVekoraF::DroppedDataFile(&mime), s.dir.filePath(QStringLiteral("d.qmx")));
+    }
+
+    // A long file name neither widens the window nor hides its buttons: it
+    // shows its start and end, and the tool tip has the whole path. The
+    // window resizes and comes back where the user left it.
+    void resizesElidesAndKeepsItsPlace()
+    {
+        QTemporaryDir dir;
+        const std::string settings = dir.path().toStdString() + "/Vekora.ini";
+        const QString name = QStringLiteral("specimens_of_a_very_long_study_") + QString(120, QLatin1Char('x'))
+            + QStringLiteral("_photographed_in_2021.vek");
+        const QString path = dir.filePath(name);
+        WriteSmallData(path);
+        QRect kept;
+        {
+            TScriptedUserInterface ui;
+            TVekoraF w(ui);
+            TStartup st;
+            st.settingsFile = settings;
+            w.FormCreate(st);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            const QSize before = w.size();
+            ui.files = {path.toStdString()};
+            w.OpenButtonClick();
+            QCoreApplication::processEvents();
+            QCOMPARE(w.size(), before);
+            auto* lab = qobject_cast<TElidedLabel*>(w.label(TLabel::Data_lab));
+            QVERIFY(lab);
+            QCOMPARE(lab->text(), name);
+            QCOMPARE(lab->toolTip(), path);
+            const QString shown = lab->shownText();
+            QVERIFY2(shown.size() < name.size() && shown.startsWith(QStringLiteral("spec"))
+                    && shown.endsWith(QStringLiteral("2021.vek")),
+                qPrintable(shown));
+
+            QVERIFY(w.minimumSizeHint().width() <= 640);
+            w.setGeometry(60, 70, 660, 430);
+            kept = w.geometry();
+            QVERIFY(w.close());
+        }
+        TScriptedUserInterface ui;
+        TVekoraF w(ui);
+        TStartup st;
+        st.settingsFile = settings;
+        w.FormCreate(st);
+        QCOMPARE(w.geometry(), kept);
     }
 
     void closingAsksAboutUnsavedResults()
