@@ -26,6 +26,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -90,6 +91,35 @@ void TReportEditor::mouseMoveEvent(QMouseEvent* e)
     viewport()->setCursor(anchorAt(e->position().toPoint()).isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
 }
 
+// ------------------------------------------------------------- link colour --
+
+// Owned by the editor: it outlives the documents the editor is given.
+TLinkColour::TLinkColour(QTextEdit& editor) : QSyntaxHighlighter(static_cast<QObject*>(&editor)), FEditor(editor)
+{
+    editor.installEventFilter(this);
+}
+
+bool TLinkColour::eventFilter(QObject* watched, QEvent* event)
+{
+    // a new theme: the editor has its new palette by now
+    if (watched == &FEditor && event->type() == QEvent::PaletteChange)
+        rehighlight();
+    return QSyntaxHighlighter::eventFilter(watched, event);
+}
+
+void TLinkColour::highlightBlock(const QString& /*text*/)
+{
+    const QTextBlock block = currentBlock();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        if (!f.isValid() || !f.charFormat().isAnchor())
+            continue;
+        QTextCharFormat link;
+        link.setForeground(FEditor.palette().color(QPalette::Link));
+        setFormat(f.position() - block.position(), f.length(), link);
+    }
+}
+
 // ------------------------------------------------------------------ window --
 
 TvekLstF::TvekLstF(TUserInterface& ui, TIniFile* settings, QWidget* parent)
@@ -106,6 +136,7 @@ TvekLstF::TvekLstF(TUserInterface& ui, TIniFile* settings, QWidget* parent)
     FEditor->document()->setDefaultFont(QFont(QStringLiteral("Courier new"), 10));
     setCentralWidget(FEditor);
     connect(FEditor, &TReportEditor::linkClicked, this, [this](const QString& href) { FOpenUrl(QUrl(href)); });
+    FLinks = new TLinkColour(*FEditor);
 
     FOpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
@@ -177,6 +208,7 @@ QString TvekLstF::replaceDocument(const std::function<QString(QTextDocument&)>& 
     const QPointer<QTextDocument> old = document();
     doc->setParent(FEditor);
     FEditor->setDocument(doc.release());
+    FLinks->setDocument(FEditor->document());
     if (old && old->parent() == FEditor)
         delete old;
     FEditor->setCurrentCharFormat(ReportPlainFormat());
@@ -271,11 +303,13 @@ void TvekLstF::ExportPdfClick()
         return;
     FUi.SetBusyCursor();
     const QString error = exportPdf(*fn);
-    // A missing PDF viewer is no error: the file is written.
-    if (error.isEmpty())
-        FOpenUrl(QUrl::fromLocalFile(*fn));
+    // A missing PDF viewer is no error: the file is written, and the user
+    // learns where.
+    const bool opened = error.isEmpty() && FOpenUrl(QUrl::fromLocalFile(*fn));
     FUi.RestoreCursor();
     report(error);
+    if (error.isEmpty() && !opened)
+        FUi.InformationMessage("No program opened the PDF file.\nIt was written to\n" + FromQString(*fn));
 }
 
 void TvekLstF::Exit1Click() { close(); }
@@ -591,6 +625,12 @@ void TvekLstF::insertHyperlink()
 }
 
 // --------------------------------------------------------------- placement --
+
+void TvekLstF::showEvent(QShowEvent* event)
+{
+    FitToScreen(*this); // a placement kept at another scale or on a larger screen
+    QMainWindow::showEvent(event);
+}
 
 void TvekLstF::restorePlacement() { LoadWindowPlacement(*this, FSettings, kPlacementKey); }
 

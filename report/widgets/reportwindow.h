@@ -3,6 +3,7 @@
 #include "app/userinterface.h"
 
 #include <QMainWindow>
+#include <QSyntaxHighlighter>
 #include <QTextEdit>
 
 #include <functional>
@@ -35,6 +36,24 @@ protected:
 
 private:
     QString FPressedAnchor;
+};
+
+// Shows the hyperlinks of a rich text editor in the link colour of its
+// palette, whatever colour the document gives them (the blue of a link reads
+// badly on a dark theme). Only the display changes: the document, and every
+// file saved from it, keeps its own colours.
+class TLinkColour : public QSyntaxHighlighter {
+    Q_OBJECT
+
+public:
+    explicit TLinkColour(QTextEdit& editor);
+
+protected:
+    void highlightBlock(const QString& text) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTextEdit& FEditor;
 };
 
 // The report window: the program's log. Lines come in through `add` (the
@@ -93,8 +112,11 @@ public slots:
     void Exit1Click();
     void Contents1Click();
 
+    TLinkColour* linkColour() const { return FLinks; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildActions();
@@ -122,6 +144,7 @@ private:
     QString FLastFolder;
 
     TReportEditor* FEditor = nullptr;
+    TLinkColour* FLinks = nullptr;
     QToolBar* FEditBar = nullptr;
     QToolBar* FFormatBar = nullptr;
     QAction* FAboutAction = nullptr;

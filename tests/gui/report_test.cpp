@@ -18,6 +18,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <unistd.h>
@@ -488,6 +489,53 @@ private slots:
             const QRegularExpression footer(QStringLiteral("listing\\.pdf\\s+%1\\s*$").arg(p + 1));
             QVERIFY2(footer.match(pages[p]).hasMatch(), qPrintable(pages[p]));
         }
+    }
+
+    void pdfWithoutAViewerSaysWhereItIs()
+    {
+        QTemporaryDir dir;
+        window->setOpenUrl([](const QUrl&) { return false; });
+        const QString path = dir.filePath(QStringLiteral("listing.pdf"));
+        ui.saveFiles = {path.toStdString()};
+        trigger(QStringLiteral("&File"), QStringLiteral("Export to PDF ..."));
+        QVERIFY(QFile::exists(path));
+        QVERIFY(ui.errors.empty());
+        QCOMPARE(ui.informations,
+            std::vector<std::string> {"No program opened the PDF file.\nIt was written to\n" + path.toStdString()});
+    }
+
+    // Links show in the palette's link colour; the document keeps the colour
+    // it was given, which the saved files keep.
+    void linksTakeThePaletteColour()
+    {
+        QTextCursor c(window->document());
+        c.movePosition(QTextCursor::End);
+        QTextCharFormat link = ReportPlainFormat();
+        link.setAnchor(true);
+        link.setAnchorHref(QStringLiteral("https://example.org/"));
+        link.setForeground(QColor(Qt::blue));
+        c.insertText(QStringLiteral("a link"), link);
+        const QTextBlock block = c.block();
+        auto shown = [&block] {
+            for (const QTextLayout::FormatRange& r : block.layout()->formats())
+                if (r.format.hasProperty(QTextFormat::ForegroundBrush))
+                    return r.format.foreground().color();
+            return QColor();
+        };
+        for (const QColor& colour : {QColor(0xff, 0xaa, 0x00), QColor(0x44, 0xcc, 0xff)}) {
+            QPalette p = window->palette();
+            p.setColor(QPalette::Link, colour);
+            window->setPalette(p); // as a theme changes
+            QCoreApplication::processEvents();
+            QCOMPARE(shown(), colour);
+        }
+        QCOMPARE((--block.end()).fragment().charFormat().foreground().color(), QColor(Qt::blue));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("links.rtf"));
+        QVERIFY(window->saveRtf(path).isEmpty());
+        QFile rtf(path);
+        QVERIFY(rtf.open(QIODevice::ReadOnly));
+        QVERIFY(rtf.readAll().contains("\\red0\\green0\\blue255;"));
     }
 
     void failedSavesShowTheErrorAndKeepFiles_data()
