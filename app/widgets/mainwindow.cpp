@@ -141,6 +141,7 @@ void TVekoraF::execute(TAction a)
         FPlots.open(a);
         break;
     }
+    FProgress->setActivity(QString());
 }
 
 QPushButton* TVekoraF::makeButton(const char* objectName, TAction a, const QString& caption)
@@ -510,6 +511,7 @@ void TVekoraF::openDataFile(const QString& path)
 {
     FProgress->setActivity(action(TAction::OpenData)->text());
     rememberDataFile(FCore.OpenDataFile(FromQString(path)));
+    FProgress->setActivity(QString());
 }
 
 void TVekoraF::rememberDataFile(TOutcome outcome)
