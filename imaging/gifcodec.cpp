@@ -58,11 +58,9 @@ QSize MeasureGif(std::string_view head, const TLimits& limits)
 {
     if (head.size() < 10)
         Fail("the GIF header is damaged");
-    const auto u16 = [&](size_t i) {
-        return static_cast<int>(static_cast<unsigned char>(head[i]) | static_cast<unsigned char>(head[i + 1]) << 8);
-    };
-    CheckPixels(u16(6), u16(8), limits);
-    return QSize(u16(6), u16(8));
+    const int w = static_cast<int>(LittleEndian16(head, 6)), h = static_cast<int>(LittleEndian16(head, 8));
+    CheckPixels(w, h, limits);
+    return QSize(w, h);
 }
 
 QImage DecodeGif(std::string_view data, const TLimits& limits)
@@ -157,13 +155,8 @@ struct TMapFree {
 
 std::string EncodeGif(const QImage& source)
 {
-    const QImage image
-        = source.format() == QImage::Format_RGB888 ? source : source.convertToFormat(QImage::Format_RGB888);
-    if (image.isNull())
-        Fail("Image is empty");
+    const QImage image = EncoderRgb(source, 65535, "a GIF file");
     const int w = image.width(), h = image.height();
-    if (w > 65535 || h > 65535)
-        Fail("a GIF file holds at most 65535 x 65535 pixels");
     const size_t n = size_t(w) * size_t(h);
     std::vector<GifByteType> indices(n);
     std::unique_ptr<ColorMapObject, TMapFree> map(GifMakeMapObject(256, nullptr));

@@ -35,6 +35,18 @@ QImage NewImage24(int width, int height)
     return image;
 }
 
+QImage EncoderRgb(const QImage& source, int maxSide, const char* format)
+{
+    const QImage image
+        = source.format() == QImage::Format_RGB888 ? source : source.convertToFormat(QImage::Format_RGB888);
+    if (image.isNull())
+        Fail("Image is empty");
+    if (maxSide > 0 && (image.width() > maxSide || image.height() > maxSide))
+        Fail(std::string(format) + " holds at most " + std::to_string(maxSide) + " x " + std::to_string(maxSide)
+            + " pixels");
+    return image;
+}
+
 TImageFile::TImageFile(const std::filesystem::path& path) : Fpath(path)
 {
     // Without O_NONBLOCK, opening a named pipe waits for a writer.

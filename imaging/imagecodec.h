@@ -39,6 +39,18 @@ void CheckDataHolds(std::int64_t width, std::int64_t height, std::int64_t bytes,
 // A 24-bit image of that size (rows not cleared), or TCodecError.
 QImage NewImage24(int width, int height);
 
+// The image an encoder writes: 24-bit RGB, the source itself when it is
+// already. An empty image is refused, and so is one wider or taller than
+// maxSide when the format sets a bound (format names it in the message).
+QImage EncoderRgb(const QImage& source, int maxSide = 0, const char* format = nullptr);
+
+// A little-endian 16-bit word at a byte offset of a header already checked
+// to be long enough.
+inline unsigned LittleEndian16(std::string_view s, size_t at)
+{
+    return static_cast<unsigned char>(s[at]) | static_cast<unsigned>(static_cast<unsigned char>(s[at + 1])) << 8;
+}
+
 // An open regular file, read at offsets: header-only measuring reads only
 // what it needs, even of a large camera raw file. A named pipe, a device or a
 // folder is refused without being opened for reading (a pipe would block).

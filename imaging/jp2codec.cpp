@@ -4,6 +4,7 @@
 // short is an error rather than a blurred image. Written losslessly (the
 // reversible wavelet with the reversible colour transform).
 
+#include "imaging/codecstream.h"
 #include "imaging/imagecodec.h"
 
 #include <openjpeg.h>
@@ -19,97 +20,33 @@ namespace vek::codec {
 
 namespace {
 
-struct TOpjIo {
-    std::string_view data;
-    const TImageFile* file = nullptr;
-    std::string* out = nullptr;
-    std::uint64_t pos = 0;
-    std::string message;
-    bool decoding = false;
-};
-
-std::uint64_t ioSize(const TOpjIo& io)
-{
-    return io.file ? static_cast<std::uint64_t>(io.file->size()) : io.data.size();
-}
-
 extern "C" OPJ_SIZE_T opjRead(void* buf, OPJ_SIZE_T n, void* user)
 {
-    auto* io = static_cast<TOpjIo*>(user);
-    const std::uint64_t size = ioSize(*io);
-    if (io->pos >= size)
-        return static_cast<OPJ_SIZE_T>(-1);
-    size_t count = static_cast<size_t>(std::min<std::uint64_t>(n, size - io->pos));
-    if (io->file) {
-        try {
-            count = io->file->readAt(static_cast<std::int64_t>(io->pos), buf, count);
-        } catch (const TCodecError&) {
-            return static_cast<OPJ_SIZE_T>(-1);
-        }
-    } else {
-        std::memcpy(buf, io->data.data() + io->pos, count);
-    }
-    io->pos += count;
-    return count;
+    const std::int64_t count = static_cast<TCodecStream*>(user)->read(buf, n);
+    return count > 0 ? static_cast<OPJ_SIZE_T>(count) : static_cast<OPJ_SIZE_T>(-1);
 }
 
 extern "C" OPJ_SIZE_T opjWrite(void* buf, OPJ_SIZE_T n, void* user)
 {
-    auto* io = static_cast<TOpjIo*>(user);
-    const size_t end = static_cast<size_t>(io->pos) + n;
-    if (io->out->size() < end)
-        io->out->resize(end);
-    std::memcpy(io->out->data() + io->pos, buf, n);
-    io->pos = end;
-    return n;
+    return static_cast<TCodecStream*>(user)->write(buf, n) ? n : static_cast<OPJ_SIZE_T>(-1);
 }
 
 extern "C" OPJ_OFF_T opjSkip(OPJ_OFF_T n, void* user)
 {
-    auto* io = static_cast<TOpjIo*>(user);
-    if (io->out) {
-        if (n < 0 || io->pos + static_cast<std::uint64_t>(n) > (std::uint64_t {1} << 40))
-            return -1;
-        io->pos += static_cast<std::uint64_t>(n);
-        if (io->out->size() < io->pos)
-            io->out->resize(io->pos);
-        return n;
-    }
-    const auto size = static_cast<std::int64_t>(ioSize(*io));
-    const std::int64_t target = static_cast<std::int64_t>(io->pos) + n;
-    if (target < 0 || target > size)
+    auto* io = static_cast<TCodecStream*>(user);
+    const std::int64_t target = static_cast<std::int64_t>(io->pos()) + n;
+    if ((n < 0 && io->writes()) || target < 0 || !io->seek(static_cast<std::uint64_t>(target)))
         return -1;
-    io->pos = static_cast<std::uint64_t>(target);
     return n;
 }
 
 extern "C" OPJ_BOOL opjSeek(OPJ_OFF_T to, void* user)
 {
-    auto* io = static_cast<TOpjIo*>(user);
-    if (to < 0 || (!io->out && static_cast<std::uint64_t>(to) > ioSize(*io)))
-        return OPJ_FALSE;
-    io->pos = static_cast<std::uint64_t>(to);
-    if (io->out && io->out->size() < io->pos)
-        io->out->resize(io->pos);
-    return OPJ_TRUE;
+    return to >= 0 && static_cast<TCodecStream*>(user)->seek(static_cast<std::uint64_t>(to)) ? OPJ_TRUE : OPJ_FALSE;
 }
 
-extern "C" void opjError(const char* msg, void* user)
-{
-    auto* io = static_cast<TOpjIo*>(user);
-    if (io->message.empty()) {
-        io->message = msg;
-        while (!io->message.empty() && (io->message.back() == '\n' || io->message.back() == ' '))
-            io->message.pop_back();
-    }
-}
-
-extern "C" void opjWarning(const char* msg, void* user)
-{
-    if (static_cast<TOpjIo*>(user)->decoding)
-        opjError(msg, user);
-}
-
+extern "C" void opjError(const char* msg, void* user) { static_cast<TCodecStream*>(user)->error(msg); }
+extern "C" void opjWarning(const char* msg, void* user) { static_cast<TCodecStream*>(user)->warning(msg); }
 extern "C" void opjInfo(const char*, void*) { }
 
 struct TCodecFree {
@@ -125,25 +62,20 @@ using TCodec = std::unique_ptr<opj_codec_t, TCodecFree>;
 using TStream = std::unique_ptr<opj_stream_t, TStreamFree>;
 using TOpjImage = std::unique_ptr<opj_image_t, TImageFree>;
 
-[[noreturn]] void failOpj(const TOpjIo& io, const char* otherwise)
-{
-    Fail(io.message.empty() ? otherwise : io.message);
-}
-
-TStream readStream(TOpjIo& io)
+TStream readStream(TCodecStream& io)
 {
     TStream stream(opj_stream_create(1 << 16, OPJ_TRUE));
     if (!stream)
         Fail("out of memory");
     opj_stream_set_user_data(stream.get(), &io, nullptr);
-    opj_stream_set_user_data_length(stream.get(), ioSize(io));
+    opj_stream_set_user_data_length(stream.get(), io.size());
     opj_stream_set_read_function(stream.get(), opjRead);
     opj_stream_set_skip_function(stream.get(), opjSkip);
     opj_stream_set_seek_function(stream.get(), opjSeek);
     return stream;
 }
 
-TCodec decoder(TOpjIo& io, bool codestream)
+TCodec decoder(TCodecStream& io, bool codestream)
 {
     TCodec codec(opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
     if (!codec)
@@ -154,17 +86,17 @@ TCodec decoder(TOpjIo& io, bool codestream)
     opj_dparameters_t params;
     opj_set_default_decoder_parameters(&params);
     if (!opj_setup_decoder(codec.get(), &params))
-        failOpj(io, "the JPEG 2000 decoder could not be set up");
+        io.fail("the JPEG 2000 decoder could not be set up");
     opj_decoder_set_strict_mode(codec.get(), OPJ_TRUE);
     return codec;
 }
 
-TOpjImage readHeader(TOpjIo& io, opj_codec_t* codec, opj_stream_t* stream, const TLimits& limits)
+TOpjImage readHeader(TCodecStream& io, opj_codec_t* codec, opj_stream_t* stream, const TLimits& limits)
 {
     opj_image_t* raw = nullptr;
     if (!opj_read_header(stream, codec, &raw)) {
         opj_image_destroy(raw);
-        failOpj(io, "the JPEG 2000 header is damaged");
+        io.fail("the JPEG 2000 header is damaged");
     }
     TOpjImage image(raw);
     CheckPixels(std::int64_t {image->x1} - image->x0, std::int64_t {image->y1} - image->y0, limits);
@@ -190,8 +122,7 @@ inline int to8(OPJ_INT32 v, const opj_image_comp_t& c)
 
 QSize MeasureJpeg2000(const TImageFile& file, bool codestream, const TLimits& limits)
 {
-    TOpjIo io;
-    io.file = &file;
+    TCodecStream io = TCodecStream::reading(file);
     TCodec codec = decoder(io, codestream);
     TStream stream = readStream(io);
     TOpjImage image = readHeader(io, codec.get(), stream.get(), limits);
@@ -200,8 +131,7 @@ QSize MeasureJpeg2000(const TImageFile& file, bool codestream, const TLimits& li
 
 QImage DecodeJpeg2000(std::string_view data, bool codestream, const TLimits& limits)
 {
-    TOpjIo io;
-    io.data = data;
+    TCodecStream io = TCodecStream::reading(data);
     TCodec codec = decoder(io, codestream);
     TStream stream = readStream(io);
     TOpjImage image = readHeader(io, codec.get(), stream.get(), limits);
@@ -213,22 +143,22 @@ QImage DecodeJpeg2000(std::string_view data, bool codestream, const TLimits& lim
     for (OPJ_UINT32 i = 0; i < used; ++i)
         list[i] = i;
     if (used < image->numcomps && !opj_set_decoded_components(codec.get(), used, list.data(), OPJ_FALSE))
-        failOpj(io, "the JPEG 2000 components are damaged");
+        io.fail("the JPEG 2000 components are damaged");
     const double need = double(w) * h * used * 4;
     if (need > double(limits.maxPixels) * 4 * 2)
         Fail("the JPEG 2000 decoder would need " + std::to_string(static_cast<long long>(need / (1 << 20)))
             + " MB for its " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
     opj_codec_set_threads(codec.get(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-    io.decoding = true;
+    io.decodingPixels();
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get())
-        || !io.message.empty())
-        failOpj(io, "the JPEG 2000 data are damaged");
+        || !io.message().empty())
+        io.fail("the JPEG 2000 data are damaged");
 
     const opj_image_comp_t* comp[3] = {};
     int n = 0;
     for (OPJ_UINT32 i = 0; i < image->numcomps && n < static_cast<int>(used); ++i) {
         if (!image->comps[i].data || image->comps[i].dx == 0 || image->comps[i].dy == 0)
-            failOpj(io, "the JPEG 2000 data are damaged");
+            io.fail("the JPEG 2000 data are damaged");
         comp[n++] = &image->comps[i];
     }
     if (n != 1 && n != 3)
@@ -268,10 +198,7 @@ QImage DecodeJpeg2000(std::string_view data, bool codestream, const TLimits& lim
 
 std::string EncodeJpeg2000(const QImage& source, bool codestream)
 {
-    const QImage image
-        = source.format() == QImage::Format_RGB888 ? source : source.convertToFormat(QImage::Format_RGB888);
-    if (image.isNull())
-        Fail("Image is empty");
+    const QImage image = EncoderRgb(source);
     const auto w = static_cast<OPJ_UINT32>(image.width()), h = static_cast<OPJ_UINT32>(image.height());
     opj_image_cmptparm_t parms[3];
     std::memset(parms, 0, sizeof parms);
@@ -305,10 +232,8 @@ std::string EncodeJpeg2000(const QImage& source, bool codestream)
     while (levels < 6 && (std::min(w, h) >> levels) >= 1)
         ++levels;
     params.numresolution = levels;
-    TOpjIo io;
     std::string out;
-    io.out = &out;
-    io.decoding = true;
+    TCodecStream io = TCodecStream::writing(out);
     TCodec codec(opj_create_compress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
     if (!codec)
         Fail("out of memory");
@@ -316,7 +241,7 @@ std::string EncodeJpeg2000(const QImage& source, bool codestream)
     opj_set_warning_handler(codec.get(), opjWarning, &io);
     opj_set_info_handler(codec.get(), opjInfo, &io);
     if (!opj_setup_encoder(codec.get(), &params, img.get()))
-        failOpj(io, "the JPEG 2000 encoder could not be set up");
+        io.fail("the JPEG 2000 encoder could not be set up");
     opj_codec_set_threads(codec.get(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
     TStream stream(opj_stream_create(1 << 20, OPJ_FALSE));
     if (!stream)
@@ -327,7 +252,7 @@ std::string EncodeJpeg2000(const QImage& source, bool codestream)
     opj_stream_set_seek_function(stream.get(), opjSeek);
     if (!opj_start_compress(codec.get(), img.get(), stream.get()) || !opj_encode(codec.get(), stream.get())
         || !opj_end_compress(codec.get(), stream.get()))
-        failOpj(io, "the JPEG 2000 encoder failed");
+        io.fail("the JPEG 2000 encoder failed");
     stream.reset();
     return out;
 }

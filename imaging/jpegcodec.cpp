@@ -296,10 +296,7 @@ bool compress(jpeg_compress_struct* cinfo, TJpegError* err, const QImage* image,
 
 std::string EncodeJpeg(const QImage& source, int quality)
 {
-    const QImage image
-        = source.format() == QImage::Format_RGB888 ? source : source.convertToFormat(QImage::Format_RGB888);
-    if (image.isNull())
-        Fail("Image is empty");
+    const QImage image = EncoderRgb(source);
     jpeg_compress_struct cinfo {};
     TJpegError err {};
     cinfo.err = jpeg_std_error(&err.mgr);

@@ -15,11 +15,6 @@ namespace {
 
 constexpr size_t HeaderSize = 128;
 
-unsigned u16(std::string_view s, size_t at)
-{
-    return static_cast<unsigned char>(s[at]) | static_cast<unsigned>(static_cast<unsigned char>(s[at + 1])) << 8;
-}
-
 struct TPcxHeader {
     int width, height;
     int bits, planes, bytesPerLine;
@@ -29,10 +24,10 @@ TPcxHeader header(std::string_view s, const TLimits& limits)
 {
     if (s.size() < HeaderSize || static_cast<unsigned char>(s[0]) != 0x0A || static_cast<unsigned char>(s[2]) > 1)
         Fail("the PCX header is damaged");
-    const int xmin = static_cast<int>(u16(s, 4)), ymin = static_cast<int>(u16(s, 6));
-    const int xmax = static_cast<int>(u16(s, 8)), ymax = static_cast<int>(u16(s, 10));
+    const int xmin = static_cast<int>(LittleEndian16(s, 4)), ymin = static_cast<int>(LittleEndian16(s, 6));
+    const int xmax = static_cast<int>(LittleEndian16(s, 8)), ymax = static_cast<int>(LittleEndian16(s, 10));
     TPcxHeader h {xmax - xmin + 1, ymax - ymin + 1, static_cast<unsigned char>(s[3]), static_cast<unsigned char>(s[65]),
-        static_cast<int>(u16(s, 66))};
+        static_cast<int>(LittleEndian16(s, 66))};
     CheckPixels(h.width, h.height, limits);
     const bool known = (h.planes == 1 && (h.bits == 1 || h.bits == 2 || h.bits == 4 || h.bits == 8))
         || (h.planes == 4 && h.bits == 1) || ((h.planes == 3 || h.planes == 4) && h.bits == 8);
@@ -128,13 +123,8 @@ QImage DecodePcx(std::string_view data, const TLimits& limits)
 
 std::string EncodePcx(const QImage& source)
 {
-    const QImage image
-        = source.format() == QImage::Format_RGB888 ? source : source.convertToFormat(QImage::Format_RGB888);
-    if (image.isNull())
-        Fail("Image is empty");
+    const QImage image = EncoderRgb(source, 65535, "a PCX file");
     const int w = image.width(), h = image.height();
-    if (w > 65535 || h > 65535)
-        Fail("a PCX file holds at most 65535 x 65535 pixels");
     const int bytesPerLine = (w + 1) & ~1;
     std::string out(HeaderSize, '\0');
     const auto put16 = [&](size_t at, unsigned v) {

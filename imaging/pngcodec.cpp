@@ -153,10 +153,7 @@ struct TDeflateFree {
 
 std::string EncodePng(const QImage& source)
 {
-    const QImage image
-        = source.format() == QImage::Format_RGB888 ? source : source.convertToFormat(QImage::Format_RGB888);
-    if (image.isNull())
-        Fail("Image is empty");
+    const QImage image = EncoderRgb(source);
     const size_t w = static_cast<size_t>(image.width()), h = static_cast<size_t>(image.height());
     const size_t len = 3 * w;
     // Every row with the Up filter: the difference to the row above.

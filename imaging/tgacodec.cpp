@@ -15,11 +15,6 @@ namespace {
 
 constexpr size_t HeaderSize = 18;
 
-unsigned u16(std::string_view s, size_t at)
-{
-    return static_cast<unsigned char>(s[at]) | static_cast<unsigned>(static_cast<unsigned char>(s[at + 1])) << 8;
-}
-
 struct TTgaHeader {
     int idLength, mapType, type;
     int mapFirst, mapLength, mapBits;
@@ -31,8 +26,8 @@ TTgaHeader header(std::string_view s, const TLimits& limits)
     if (s.size() < HeaderSize)
         Fail("the Targa header is damaged");
     const auto b = [&](size_t i) { return static_cast<int>(static_cast<unsigned char>(s[i])); };
-    TTgaHeader h {b(0), b(1), b(2), static_cast<int>(u16(s, 3)), static_cast<int>(u16(s, 5)), b(7),
-        static_cast<int>(u16(s, 12)), static_cast<int>(u16(s, 14)), b(16), b(17)};
+    TTgaHeader h {b(0), b(1), b(2), static_cast<int>(LittleEndian16(s, 3)), static_cast<int>(LittleEndian16(s, 5)),
+        b(7), static_cast<int>(LittleEndian16(s, 12)), static_cast<int>(LittleEndian16(s, 14)), b(16), b(17)};
     const int kind = h.type & 7;
     const bool typeOk = (h.type == 1 || h.type == 2 || h.type == 3 || h.type == 9 || h.type == 10 || h.type == 11);
     if (!typeOk || h.mapType > 1)
@@ -150,13 +145,8 @@ QImage DecodeTga(std::string_view data, const TLimits& limits)
 
 std::string EncodeTga(const QImage& source)
 {
-    const QImage image
-        = source.format() == QImage::Format_RGB888 ? source : source.convertToFormat(QImage::Format_RGB888);
-    if (image.isNull())
-        Fail("Image is empty");
+    const QImage image = EncoderRgb(source, 65535, "a Targa file");
     const int w = image.width(), h = image.height();
-    if (w > 65535 || h > 65535)
-        Fail("a Targa file holds at most 65535 x 65535 pixels");
     std::string out(HeaderSize, '\0');
     out[2] = 2;
     out[12] = static_cast<char>(w & 0xFF);

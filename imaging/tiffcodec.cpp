@@ -3,6 +3,7 @@
 // data), refuses the file with libtiff's words; the warnings of reading a
 // directory (private tags and the like) are silent.
 
+#include "imaging/codecstream.h"
 #include "imaging/imagecodec.h"
 
 #include <tiffio.h>
@@ -16,82 +17,31 @@ namespace vek::codec {
 
 namespace {
 
-// Where libtiff reads and writes: bytes in memory, a file read at offsets,
-// or a growing buffer.
-struct TTiffIo {
-    std::string_view data;
-    const TImageFile* file = nullptr;
-    std::string* out = nullptr;
-    std::uint64_t pos = 0;
-    // The first message that refuses the file; warnings count once pixels are read.
-    std::string message;
-    bool decoding = false;
-};
-
-std::uint64_t ioSize(const TTiffIo& io)
-{
-    if (io.out)
-        return io.out->size();
-    return io.file ? static_cast<std::uint64_t>(io.file->size()) : io.data.size();
-}
-
 extern "C" tmsize_t tiffRead(thandle_t h, void* buf, tmsize_t n)
 {
-    auto* io = static_cast<TTiffIo*>(h);
-    if (n <= 0)
-        return 0;
-    const std::uint64_t size = ioSize(*io);
-    if (io->pos >= size)
-        return 0;
-    size_t count = static_cast<size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), size - io->pos));
-    if (io->file) {
-        try {
-            count = io->file->readAt(static_cast<std::int64_t>(io->pos), buf, count);
-        } catch (const TCodecError&) {
-            return -1;
-        }
-    } else if (io->out) {
-        std::memcpy(buf, io->out->data() + io->pos, count);
-    } else {
-        std::memcpy(buf, io->data.data() + io->pos, count);
-    }
-    io->pos += count;
-    return static_cast<tmsize_t>(count);
+    return n <= 0 ? 0 : static_cast<tmsize_t>(static_cast<TCodecStream*>(h)->read(buf, static_cast<std::uint64_t>(n)));
 }
 
 extern "C" tmsize_t tiffWrite(thandle_t h, void* buf, tmsize_t n)
 {
-    auto* io = static_cast<TTiffIo*>(h);
-    if (!io->out || n < 0)
-        return -1;
-    const size_t end = static_cast<size_t>(io->pos) + static_cast<size_t>(n);
-    try {
-        if (io->out->size() < end)
-            io->out->resize(end);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    std::memcpy(io->out->data() + io->pos, buf, static_cast<size_t>(n));
-    io->pos = end;
-    return n;
+    return n >= 0 && static_cast<TCodecStream*>(h)->write(buf, static_cast<std::uint64_t>(n)) ? n : -1;
 }
 
 extern "C" toff_t tiffSeek(thandle_t h, toff_t off, int whence)
 {
-    auto* io = static_cast<TTiffIo*>(h);
+    auto* io = static_cast<TCodecStream*>(h);
     std::uint64_t base = 0;
     if (whence == SEEK_CUR)
-        base = io->pos;
+        base = io->pos();
     else if (whence == SEEK_END)
-        base = ioSize(*io);
-    if (off > (std::uint64_t {1} << 62) || base + off > (std::uint64_t {1} << 62))
+        base = io->size();
+    if (off > (std::uint64_t {1} << 62) || !io->seek(base + off))
         return static_cast<toff_t>(-1);
-    io->pos = base + off;
-    return io->pos;
+    return io->pos();
 }
 
 extern "C" int tiffClose(thandle_t) { return 0; }
-extern "C" toff_t tiffSize(thandle_t h) { return ioSize(*static_cast<TTiffIo*>(h)); }
+extern "C" toff_t tiffSize(thandle_t h) { return static_cast<TCodecStream*>(h)->size(); }
 extern "C" int tiffMap(thandle_t, void**, toff_t*) { return 0; }
 extern "C" void tiffUnmap(thandle_t, void*, toff_t) { }
 
@@ -105,17 +55,13 @@ std::string format(const char* module, const char* fmt, va_list ap)
 
 extern "C" int tiffError(TIFF*, void* user, const char* module, const char* fmt, va_list ap)
 {
-    auto* io = static_cast<TTiffIo*>(user);
-    if (io->message.empty())
-        io->message = format(module, fmt, ap);
+    static_cast<TCodecStream*>(user)->error(format(module, fmt, ap));
     return 1;
 }
 
 extern "C" int tiffWarning(TIFF*, void* user, const char* module, const char* fmt, va_list ap)
 {
-    auto* io = static_cast<TTiffIo*>(user);
-    if (io->decoding && io->message.empty())
-        io->message = format(module, fmt, ap);
+    static_cast<TCodecStream*>(user)->warning(format(module, fmt, ap));
     return 1;
 }
 
@@ -124,7 +70,7 @@ struct TTiffClose {
 };
 using TTiffPtr = std::unique_ptr<TIFF, TTiffClose>;
 
-TTiffPtr open(TTiffIo& io, const char* mode, std::int64_t maxPixels)
+TTiffPtr open(TCodecStream& io, const char* mode, std::int64_t maxPixels)
 {
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> opts(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
     TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), tiffError, &io);
@@ -135,13 +81,8 @@ TTiffPtr open(TTiffIo& io, const char* mode, std::int64_t maxPixels)
     TTiffPtr tif(TIFFClientOpenExt(
         "TIFF", mode, &io, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap, opts.get()));
     if (!tif)
-        Fail(io.message.empty() ? "Unsupported image format" : io.message);
+        io.fail("Unsupported image format");
     return tif;
-}
-
-[[noreturn]] void failTiff(const TTiffIo& io, const char* otherwise)
-{
-    Fail(io.message.empty() ? otherwise : io.message);
 }
 
 QSize headerSize(TIFF* tif, const TLimits& limits)
@@ -176,14 +117,14 @@ double pixelsPerByte(std::uint16_t compression, double bitsPerPixel)
 // The RGBA interface of libtiff for everything the direct reading below
 // does not take: tiles, separate planes, YCbCr, CMYK, 16-bit samples...
 // read in bands of rows, the stored orientation kept.
-QImage decodeRgba(TIFF* tif, TTiffIo& io, int w, int h)
+QImage decodeRgba(TIFF* tif, TCodecStream& io, int w, int h)
 {
     char emsg[1024] = "";
     if (!TIFFRGBAImageOK(tif, emsg))
         Fail(emsg);
     TIFFRGBAImage img {};
     if (!TIFFRGBAImageBegin(&img, tif, 0, emsg))
-        failTiff(io, emsg);
+        io.fail(emsg);
     std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> end(&img, TIFFRGBAImageEnd);
     img.req_orientation = img.orientation;
     // With alpha, libtiff premultiplies; Qt's conversion then takes it off
@@ -202,8 +143,8 @@ QImage decodeRgba(TIFF* tif, TTiffIo& io, int w, int h)
         img.row_offset = y0;
         img.col_offset = 0;
         if (!TIFFRGBAImageGet(&img, raster.data(), static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(rows))
-            || !io.message.empty())
-            failTiff(io, "the TIFF data are damaged");
+            || !io.message().empty())
+            io.fail("the TIFF data are damaged");
         for (int r = 0; r < rows; ++r) {
             const std::uint32_t* in = raster.data() + size_t(r) * size_t(w);
             if (img.alpha) {
@@ -233,16 +174,14 @@ QImage decodeRgba(TIFF* tif, TTiffIo& io, int w, int h)
 
 QSize MeasureTiff(const TImageFile& file, const TLimits& limits)
 {
-    TTiffIo io;
-    io.file = &file;
+    TCodecStream io = TCodecStream::reading(file);
     TTiffPtr tif = open(io, "rm", limits.maxPixels);
     return headerSize(tif.get(), limits);
 }
 
 QImage DecodeTiff(std::string_view data, const TLimits& limits)
 {
-    TTiffIo io;
-    io.data = data;
+    TCodecStream io = TCodecStream::reading(data);
     TTiffPtr tif = open(io, "rm", limits.maxPixels);
     TIFF* t = tif.get();
     const QSize size = headerSize(t, limits);
@@ -258,7 +197,7 @@ QImage DecodeTiff(std::string_view data, const TLimits& limits)
     const double perByte = pixelsPerByte(compression, std::max(1.0, double(bits) * spp));
     if (perByte > 0)
         CheckDataHolds(w, h, static_cast<std::int64_t>(data.size()), perByte);
-    io.decoding = true;
+    io.decodingPixels();
 
     // 16-bit samples with an alpha channel: the colours as stored, as Qt
     // read them (8-bit ones go through libtiff's premultiplication below,
@@ -272,8 +211,8 @@ QImage DecodeTiff(std::string_view data, const TLimits& limits)
         if (rgba.isNull() || TIFFScanlineSize(t) > rgba.bytesPerLine())
             Fail("not enough memory for " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
         for (int y = 0; y < h; ++y)
-            if (TIFFReadScanline(t, rgba.scanLine(y), static_cast<std::uint32_t>(y), 0) < 0 || !io.message.empty())
-                failTiff(io, "the TIFF data are damaged");
+            if (TIFFReadScanline(t, rgba.scanLine(y), static_cast<std::uint32_t>(y), 0) < 0 || !io.message().empty())
+                io.fail("the TIFF data are damaged");
         QImage image = rgba.convertToFormat(QImage::Format_RGB888);
         if (image.isNull())
             Fail("not enough memory for " + std::to_string(w) + " x " + std::to_string(h) + " pixels");
@@ -293,7 +232,7 @@ QImage DecodeTiff(std::string_view data, const TLimits& limits)
     if (photometric == PHOTOMETRIC_PALETTE) {
         std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
         if (!TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b))
-            failTiff(io, "the TIFF palette is missing");
+            io.fail("the TIFF palette is missing");
         const int n = 1 << bits;
         bool eightBit = true; // old files store 8-bit values
         for (int i = 0; i < n; ++i)
@@ -318,8 +257,8 @@ QImage DecodeTiff(std::string_view data, const TLimits& limits)
     for (int y = 0; y < h; ++y) {
         uchar* out = image.scanLine(y);
         if (TIFFReadScanline(t, straight ? out : line.data(), static_cast<std::uint32_t>(y), 0) < 0
-            || !io.message.empty())
-            failTiff(io, "the TIFF data are damaged");
+            || !io.message().empty())
+            io.fail("the TIFF data are damaged");
         if (straight)
             continue;
         if (photometric == PHOTOMETRIC_RGB) {
@@ -338,14 +277,13 @@ QImage DecodeTiff(std::string_view data, const TLimits& limits)
 
 namespace {
 
-std::string finish(TTiffIo& io, TTiffPtr tif)
+void finish(TCodecStream& io, TTiffPtr tif)
 {
     TIFF* t = tif.release();
     const bool ok = TIFFFlush(t) != 0;
     TIFFClose(t);
-    if (!ok || !io.message.empty())
-        failTiff(io, "the TIFF writer failed");
-    return std::move(*io.out);
+    if (!ok || !io.message().empty())
+        io.fail("the TIFF writer failed");
 }
 
 void setResolution(TIFF* t, double x, double y)
@@ -359,14 +297,9 @@ void setResolution(TIFF* t, double x, double y)
 
 std::string EncodeTiff(const QImage& source)
 {
-    const QImage image
-        = source.format() == QImage::Format_RGB888 ? source : source.convertToFormat(QImage::Format_RGB888);
-    if (image.isNull())
-        Fail("Image is empty");
+    const QImage image = EncoderRgb(source);
     std::string out;
-    TTiffIo io;
-    io.out = &out;
-    io.decoding = true;
+    TCodecStream io = TCodecStream::writing(out);
     TTiffPtr tif = open(io, "w", std::int64_t {1} << 40);
     TIFF* t = tif.get();
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(image.width()));
@@ -380,8 +313,9 @@ std::string EncodeTiff(const QImage& source)
     setResolution(t, image.dotsPerMeterX() * 0.0254, image.dotsPerMeterY() * 0.0254);
     for (int y = 0; y < image.height(); ++y)
         if (TIFFWriteScanline(t, const_cast<uchar*>(image.constScanLine(y)), static_cast<std::uint32_t>(y), 0) < 0)
-            failTiff(io, "the TIFF writer failed");
-    return finish(io, std::move(tif));
+            io.fail("the TIFF writer failed");
+    finish(io, std::move(tif));
+    return out;
 }
 
 std::string EncodeFax(const QImage& source, bool fine)
@@ -394,9 +328,7 @@ std::string EncodeFax(const QImage& source, bool fine)
         Fail("Image is empty");
     const bool blackIsOne = qGray(mono.color(1)) < qGray(mono.color(0));
     std::string out;
-    TTiffIo io;
-    io.out = &out;
-    io.decoding = true;
+    TCodecStream io = TCodecStream::writing(out);
     TTiffPtr tif = open(io, "w", std::int64_t {1} << 40);
     TIFF* t = tif.get();
     const int w = mono.width();
@@ -416,9 +348,10 @@ std::string EncodeFax(const QImage& source, bool fine)
         for (size_t i = 0; i < line.size(); ++i)
             line[i] = blackIsOne ? in[i] : static_cast<uchar>(~in[i]);
         if (TIFFWriteScanline(t, line.data(), static_cast<std::uint32_t>(y), 0) < 0)
-            failTiff(io, "the TIFF writer failed");
+            io.fail("the TIFF writer failed");
     }
-    return finish(io, std::move(tif));
+    finish(io, std::move(tif));
+    return out;
 }
 
 } // namespace vek::codec
