@@ -8,6 +8,8 @@
 #include "numerics/procrustes.h"
 #include "numerics/tps.h"
 
+#include "common/studygen.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,47 +19,12 @@
 namespace {
 
 using namespace vek;
-
-// Specimens scattered around one shape, each in its own position, size and
-// orientation, as photographs give them.
-std::vector<std::vector<Tcoords>> ScatteredShapes(int count, int nLM, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> unit(-1, 1);
-    std::vector<Tcoords> mean;
-    for (int i = 0; i < nLM; ++i)
-        mean.push_back({unit(rng), unit(rng)});
-    std::vector<std::vector<Tcoords>> shapes;
-    for (int k = 0; k < count; ++k) {
-        const double angle = 3.14159 * unit(rng);
-        const double scale = 200 + 100 * unit(rng);
-        const double tx = 1000 + 500 * unit(rng), ty = 800 + 400 * unit(rng);
-        std::vector<Tcoords> p;
-        for (const auto& m : mean) {
-            const double x = m[0] + 0.03 * unit(rng), y = m[1] + 0.03 * unit(rng);
-            p.push_back({tx + scale * (std::cos(angle) * x - std::sin(angle) * y),
-                ty + scale * (std::sin(angle) * x + std::cos(angle) * y)});
-        }
-        shapes.push_back(std::move(p));
-    }
-    return shapes;
-}
-
-TdataList DataSet(const std::vector<std::vector<Tcoords>>& shapes)
-{
-    TdataList data;
-    for (const auto& p : shapes) {
-        auto s = TSpecimen::fromPoints(p);
-        s->Centroids();
-        s->MinMax();
-        data.Add(std::move(s));
-    }
-    return data;
-}
+using vektest::DataSet;
+using vektest::ScatteredStudy;
 
 void BM_ComputeGPA(benchmark::State& state)
 {
-    const auto shapes = ScatteredShapes(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 1);
+    const auto shapes = ScatteredStudy(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 1);
     int passes = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -81,7 +48,7 @@ BENCHMARK(BM_ComputeGPA)->Args({10000, 20})->Unit(benchmark::kMillisecond)->UseR
 
 void BM_ComputeLMatrix(benchmark::State& state)
 {
-    const auto shapes = ScatteredShapes(1, static_cast<int>(state.range(0)), 2);
+    const auto shapes = ScatteredStudy(1, static_cast<int>(state.range(0)), 2);
     auto source = TSpecimen::fromPoints(shapes[0]);
     for (auto _ : state) {
         std::unique_ptr<Tmatrix> L;
@@ -96,7 +63,7 @@ BENCHMARK(BM_ComputeLMatrix)->Arg(200)->Unit(benchmark::kMillisecond);
 void BM_EvaluateSpline(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    const auto shapes = ScatteredShapes(2, n, 3);
+    const auto shapes = ScatteredStudy(2, n, 3);
     auto source = TSpecimen::fromPoints(shapes[0]);
     auto target = TSpecimen::fromPoints(shapes[1]);
     std::unique_ptr<Tmatrix> L;

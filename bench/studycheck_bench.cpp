@@ -5,6 +5,8 @@
 #include "model/specimen.h"
 #include "numerics/studycheck.h"
 
+#include "common/studygen.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -21,30 +23,15 @@ using namespace vek;
 // exchanged, so that the flags are written too.
 TdataList PlantedStudy(int count, int nLM, unsigned seed)
 {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> unit(-1, 1);
-    std::normal_distribution<double> noise(0, 0.02);
-    std::vector<Tcoords> mean;
-    for (int i = 0; i < nLM; ++i)
-        mean.push_back({unit(rng), unit(rng)});
-    TdataList data;
+    auto shapes = vektest::ScatteredStudy(count, nLM, seed);
     for (int k = 0; k < count; ++k) {
-        const double angle = 3.14159 * unit(rng);
-        const double scale = 200 + 100 * unit(rng);
-        const double tx = 1000 + 500 * unit(rng), ty = 800 + 400 * unit(rng);
-        std::vector<Tcoords> p;
-        for (const auto& m : mean) {
-            const double x = m[0] + noise(rng), y = (k % 101 == 5 ? -1 : 1) * (m[1] + noise(rng));
-            p.push_back({tx + scale * (std::cos(angle) * x - std::sin(angle) * y),
-                ty + scale * (std::sin(angle) * x + std::cos(angle) * y)});
-        }
+        auto& p = shapes[static_cast<size_t>(k)];
+        if (k % 101 == 5)
+            p = vektest::MirrorY(p);
         if (k % 97 == 3)
-            std::swap(p[2], p[3]);
-        auto s = TSpecimen::fromPoints(std::move(p));
-        s->Centroids();
-        data.Add(std::move(s));
+            p = vektest::Swap(p, 3, 4);
     }
-    return data;
+    return vektest::DataSet(shapes);
 }
 
 // Arguments: specimens, landmarks, 1 with the consensus given, 0 with GPA.

@@ -5,6 +5,7 @@
 // on purpose.
 
 #include "model/coords.h"
+#include "model/specimen.h"
 
 #include <cmath>
 #include <numbers>
@@ -75,6 +76,36 @@ inline Points PlaceAnywhere(const Points& p, std::mt19937& rng)
 {
     std::uniform_real_distribution<double> u(0, 1);
     return Place(p, 2 * std::numbers::pi * u(rng), 50 + 450 * u(rng), 1000 * u(rng), 1000 * u(rng));
+}
+
+// count specimens of nLM landmarks scattered around one irregular shape, each
+// in its own position (about (1000, 800)), size (100 to 300) and rotation, as
+// photographs give them, with normal noise on the mean shape's coordinates.
+inline std::vector<Points> ScatteredStudy(int count, int nLM, unsigned seed, double noise = 0.02)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-1, 1);
+    const Points mean = MakeMean(MeanShape::Irregular, nLM, rng);
+    std::vector<Points> shapes;
+    for (int k = 0; k < count; ++k) {
+        const double angle = std::numbers::pi * u(rng), scale = 200 + 100 * u(rng);
+        const double tx = 1000 + 500 * u(rng), ty = 800 + 400 * u(rng);
+        shapes.push_back(Place(Vary(mean, noise, rng), angle, scale, tx, ty));
+    }
+    return shapes;
+}
+
+// The shapes as a data set, centroids and extents worked out.
+inline vek::TdataList DataSet(const std::vector<Points>& shapes)
+{
+    vek::TdataList data;
+    for (const auto& p : shapes) {
+        auto s = vek::TSpecimen::fromPoints(p);
+        s->Centroids();
+        s->MinMax();
+        data.Add(std::move(s));
+    }
+    return data;
 }
 
 inline Points MirrorY(Points p)

@@ -25,18 +25,6 @@ using namespace vektest;
 
 namespace {
 
-TdataList DataSet(const std::vector<Points>& shapes)
-{
-    TdataList data;
-    for (const auto& p : shapes) {
-        auto s = TSpecimen::fromPoints(p);
-        s->Centroids();
-        s->MinMax();
-        data.Add(std::move(s));
-    }
-    return data;
-}
-
 enum class Fault { Mirror, Swap34, Swap34And79, Collapse };
 
 struct PlantedCase {
