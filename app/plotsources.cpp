@@ -2,6 +2,7 @@
 
 #include "app/workspace.h"
 #include "imaging/imagefiles.h"
+#include "imaging/pictures.h"
 #include "model/specimen.h"
 
 namespace vek {
@@ -25,6 +26,48 @@ std::string SpecimenPhotoPath(const TWorkspace& ws, const TSpecimen& specimen)
     if (specimen.ImageFn().empty())
         return {};
     return ResolveImageName(specimen.ImageFn(), ws.DataDir);
+}
+
+QImage StoredImage(const TPicturesList* list, int number)
+{
+    if (!list || number < 1 || number > list->Count())
+        return {};
+    const QImage* image = (*list)[number - 1];
+    return image ? *image : QImage();
+}
+
+int StoredImageCount(const TPicturesList* list) { return list ? list->Count() : 0; }
+
+TImagePlot UnwarpedImagePlotOf(const TWorkspace& ws, int number)
+{
+    TImagePlot plot;
+    plot.kind = TImagePlotKind::Unwarped;
+    plot.image = StoredImage(ws.UnwarpedPictures.get(), number);
+    plot.config = ws.RefConfig.get();
+    plot.SelectedLM = ws.SelectedLM;
+    return plot;
+}
+
+TImagePlot AverageImagePlotOf(const TWorkspace& ws)
+{
+    TImagePlot plot;
+    plot.kind = TImagePlotKind::Average;
+    if (ws.AverageBitmap)
+        plot.image = *ws.AverageBitmap;
+    plot.config = ws.RefConfig.get();
+    return plot;
+}
+
+TImagePlot EstimatedImagePlotOf(const TWorkspace& ws, int number)
+{
+    TImagePlot plot;
+    plot.kind = TImagePlotKind::Estimated;
+    plot.image = StoredImage(ws.EstimatedPictures.get(), number);
+    const TdataList* targets = ws.EstimatedConfigsData.get();
+    if (targets && number >= 1 && number <= targets->Count())
+        plot.config = &(*targets)[number - 1];
+    plot.SelectedLM = ws.SelectedLM;
+    return plot;
 }
 
 } // namespace vek

@@ -6,6 +6,7 @@
 
 namespace vek {
 
+class TPicturesList;
 class TSpecimen;
 struct TWorkspace;
 
@@ -20,6 +21,22 @@ TConsensusPlot ConsensusPlotOf(const TWorkspace& ws, bool points, bool vectors);
 // The file of a specimen's photograph (a bare name lies in the data's
 // folder); empty when the specimen names none.
 std::string SpecimenPhotoPath(const TWorkspace& ws, const TSpecimen& specimen);
+
+// The image windows and vekora-cli read the workspace's image lists only
+// through these two. An image, number from 1, shared with the list (no
+// pixels are copied); null for an empty entry, a number out of range or no
+// list. The number of entries, empty ones included (0 for no list).
+QImage StoredImage(const TPicturesList* list, int number);
+int StoredImageCount(const TPicturesList* list);
+
+// What the image windows show: the unwarped image of specimen `number` with
+// RefConfig (the landmarks in SelectedLM, and its curves); the average image
+// with RefConfig (every landmark, no curves); the estimated image of target
+// `number` with that target (the landmarks in SelectedLM, and its curves).
+// The image is null when there is none to show.
+TImagePlot UnwarpedImagePlotOf(const TWorkspace& ws, int number);
+TImagePlot AverageImagePlotOf(const TWorkspace& ws);
+TImagePlot EstimatedImagePlotOf(const TWorkspace& ws, int number);
 
 // The margins the estimated-configuration plot sets when it is made.
 inline constexpr int kEstimatedConfigsMargin = 20;

@@ -218,4 +218,20 @@ QImage PaintEstimatedImage(const QImage& image, const TSpecimen& config, const T
     return overlay(image, config, options, outHeight, true, &SelectedLM);
 }
 
+QImage PaintImagePlot(const TImagePlot& plot, const TOptions& options, bool showLandmarks)
+{
+    if (!showLandmarks || !plot.config || plot.image.isNull())
+        return plot.image;
+    const int height = plot.image.height();
+    switch (plot.kind) {
+    case TImagePlotKind::Unwarped:
+        return PaintUnwarpedImage(plot.image, *plot.config, options, height, plot.SelectedLM);
+    case TImagePlotKind::Average:
+        return PaintAverageImage(plot.image, *plot.config, options, height);
+    case TImagePlotKind::Estimated:
+        break;
+    }
+    return PaintEstimatedImage(plot.image, *plot.config, options, height, plot.SelectedLM);
+}
+
 } // namespace vek

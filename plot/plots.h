@@ -95,4 +95,21 @@ QImage PaintAverageImage(const QImage& image, const TSpecimen& RefConfig, const 
 QImage PaintEstimatedImage(const QImage& image, const TSpecimen& config, const TOptions& options, int outHeight,
     const TLandmarkSet& SelectedLM);
 
+// What an image window shows: a stored image (shared with its list, never
+// drawn into) and the configuration whose landmarks go over it.
+enum class TImagePlotKind { Unwarped, Average, Estimated };
+struct TImagePlot {
+    TImagePlotKind kind = TImagePlotKind::Unwarped;
+    QImage image; // null: nothing to show
+    const TSpecimen* config = nullptr; // none: no landmarks to draw
+    TLandmarkSet SelectedLM = AllLandmarks(); // the average image draws every landmark
+};
+
+// The image as its window shows it: the stored image itself while the
+// landmarks are hidden, else a copy with the window's overlay drawn in the
+// image mapping of the image's own height (the unwarped and average images
+// all have the height of their run, each estimated image that of its
+// target).
+QImage PaintImagePlot(const TImagePlot& plot, const TOptions& options, bool showLandmarks);
+
 } // namespace vek
