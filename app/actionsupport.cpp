@@ -33,6 +33,25 @@ std::unique_ptr<TdataList> CopyOfData(const TdataList& data)
     return copy;
 }
 
+bool MayReplaceFiles(TUserInterface& ui, const std::vector<std::string>& paths)
+{
+    int existing = 0;
+    for (const std::string& p : paths) {
+        std::error_code ec;
+        existing += std::filesystem::exists(p, ec) ? 1 : 0;
+    }
+    if (existing == 0)
+        return true;
+    const auto name = [](const std::string& p) { return std::filesystem::path(p).filename().string(); };
+    std::string names = name(paths.front());
+    if (paths.size() > 1)
+        names += " to " + name(paths.back());
+    const std::string text = existing == 1
+        ? "1 file of the names " + names + " exists already.\nReplace it?"
+        : std::to_string(existing) + " files of the names " + names + " exist already.\nReplace them?";
+    return ui.WarningYesNo(text);
+}
+
 std::string FolderOf(const std::string& path)
 {
     const std::string folder = std::filesystem::path(path).parent_path().string();

@@ -36,6 +36,11 @@ TFileDialogRequest LandmarkSaveRequest();
 // `i` in decimal, with zeros before it up to `width` digits.
 std::string ZeroPadded(int i, int width);
 
+// Before a save writes the numbered files `paths` (unw01.JPG to unw12.JPG):
+// when some of them exist already, asks once whether to replace them,
+// naming how many. True to go on (none exists, or the user said Yes).
+bool MayReplaceFiles(TUserInterface& ui, const std::vector<std::string>& paths);
+
 // The reader's hooks bound to the user interface.
 TReadContext ReadContextFor(TUserInterface& ui);
 

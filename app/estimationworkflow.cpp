@@ -26,10 +26,17 @@
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace vek {
 
-void TEstimationWorkflow::discardImages() { FCtx.ws.EstimatedPictures.reset(); }
+void TEstimationWorkflow::discardImages()
+{
+    FCtx.ws.EstimatedPictures.reset();
+    FCtx.ws.EstimatesSaved = true; // nothing is left to save
+    FCtx.view.setAction(TAction::PlotEstimatedImages, false);
+}
 
 void TEstimationWorkflow::clear()
 {
@@ -43,28 +50,28 @@ TOutcome TEstimationWorkflow::OpenEstimatesActionExecute()
 {
     TWorkspace& ws = FCtx.ws;
     TViewState& view = FCtx.view;
-    ws.EstimatedConfigsData.reset();
-    // Estimation waits for a targets file that matches the data.
-    view.setAction(TAction::EstimateImages, false);
-    view.setControl(TControl::EstimateImagesBtn, false);
-    view.setAction(TAction::PlotEstimatedConfigs, false);
-    view.setLabel(TLabel::estimates_lab, "<-select targets");
-    FCtx.report("Clearing any previous configuration estimates.");
+    // The targets and their estimated images stay as they are until a file
+    // that fits the data is read: a cancelled dialog or a file refused
+    // changes nothing.
     auto file = OpenConfigsFile(FCtx, "Open estimated configurations file", "estimates");
     if (!file)
         return TOutcome::Cancelled;
+    // The new targets replace the old ones, and the images estimated for the
+    // old ones go with them.
+    FCtx.report("Clearing any previous configuration estimates.");
+    discardImages();
+    for (auto& t : *file->configs)
+        Rescale(*t, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize * ws.SizeFactor);
     ws.EstimatesFileName = file->fileName;
     ws.EstimatedConfigsData = std::move(file->configs);
     view.setLabel(TLabel::estimates_lab, std::filesystem::path(ws.EstimatesFileName).filename().string());
     FCtx.report("Estimates file: " + ws.EstimatesFileName);
     FCtx.report("Number of estimates: " + std::to_string(file->count));
-    for (auto& t : *ws.EstimatedConfigsData)
-        Rescale(*t, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize * ws.SizeFactor);
-    if (ws.Data && ws.Data->AnyImages()) {
-        view.setAction(TAction::EstimateImages, true);
-        view.setControl(TControl::EstimateImagesBtn, true);
-        view.setAction(TAction::PlotEstimatedConfigs, true);
-    }
+    // Estimation waits for data with photographs.
+    const bool images = ws.Data && ws.Data->AnyImages();
+    view.setAction(TAction::EstimateImages, images);
+    view.setControl(TControl::EstimateImagesBtn, images);
+    view.setAction(TAction::PlotEstimatedConfigs, images);
     return TOutcome::Done;
 }
 
@@ -157,6 +164,15 @@ TOutcome TEstimationWorkflow::SaveEstimatesClick()
     TWorkspace& ws = FCtx.ws;
     if (!ws.EstimatedConfigsData || !ws.EstimatedPictures)
         return TOutcome::Failed;
+    // Each target goes with its own image: a run that stopped part way has
+    // images for the first targets only.
+    const int nTargets = ws.EstimatedConfigsData->Count();
+    const int nImages = ws.EstimatedPictures->CountImages();
+    if (nImages != nTargets || ws.EstimatedPictures->Count() != nTargets) {
+        FCtx.ui.ErrorMessage("There are " + std::to_string(nImages) + " estimated images for "
+            + std::to_string(nTargets) + " targets:\nestimate the images of these targets before saving them.");
+        return TOutcome::Failed;
+    }
     // The image file name dialog stays open until it holds a usable name or
     // is cancelled.
     for (;;) {
@@ -190,15 +206,20 @@ TOutcome TEstimationWorkflow::SaveEstimatesClick()
     if (!chosen)
         return TOutcome::Cancelled;
     const std::filesystem::path folder = std::filesystem::path(*chosen).parent_path();
-    const TImageProgress progress(FCtx.ui, FCtx.imageThreads, TImageProgress::TGauge::Hidden);
     TdataList& configs = *ws.EstimatedConfigsData;
+    std::vector<std::string> names, paths;
+    for (int i = 1; i <= configs.Count(); ++i) {
+        names.push_back(ws.ImageBaseName + "_" + ZeroPadded(i, 3) + ws.ImageType);
+        paths.push_back((folder / names.back()).string());
+    }
+    if (!MayReplaceFiles(FCtx.ui, paths))
+        return TOutcome::Cancelled;
+    const TImageProgress progress(FCtx.ui, FCtx.imageThreads, TImageProgress::TGauge::Hidden);
     for (int i = 1; i <= configs.Count(); ++i) {
         TSpecimen& c = configs[i - 1];
         c.setID("Estimated shape-" + std::to_string(i));
-        c.setImageFn(ws.ImageBaseName + "_" + ZeroPadded(i, 3) + ws.ImageType);
-        if (i <= ws.EstimatedPictures->Count())
-            if (const QImage* image = (*ws.EstimatedPictures)[i - 1])
-                SaveImage(*image, (folder / c.ImageFn()).string());
+        c.setImageFn(names[static_cast<std::size_t>(i - 1)]);
+        SaveImage(*(*ws.EstimatedPictures)[i - 1], paths[static_cast<std::size_t>(i - 1)]);
         progress.pump();
     }
     std::ostringstream out;

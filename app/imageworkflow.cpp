@@ -24,6 +24,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace vek {
 
@@ -163,11 +165,20 @@ TOutcome TImageWorkflow::SaveAllUnwarpedClick()
     base.replace_extension();
     const int n = ws.nSpec > 0 ? ws.nSpec : ws.UnwarpedPictures->Count();
     const int width = numberWidth(n);
+    // A specimen without a photograph has no file.
+    std::vector<std::pair<int, std::string>> files;
+    for (int i = 1; i <= n && i <= ws.UnwarpedPictures->Count(); ++i)
+        if ((*ws.UnwarpedPictures)[i - 1])
+            files.emplace_back(i, base.string() + ZeroPadded(i, width) + ext);
+    std::vector<std::string> paths;
+    for (const auto& f : files)
+        paths.push_back(f.second);
+    if (!paths.empty() && !MayReplaceFiles(FCtx.ui, paths))
+        return TOutcome::Cancelled;
     const TImageProgress progress(FCtx.ui, FCtx.imageThreads, TImageProgress::TGauge::Hidden);
-    for (int i = 1; i <= n && i <= ws.UnwarpedPictures->Count(); ++i) {
-        // A specimen without a photograph has no file.
+    for (const auto& [i, path] : files) {
         if (const QImage* image = (*ws.UnwarpedPictures)[i - 1])
-            SaveImage(*image, base.string() + ZeroPadded(i, width) + ext);
+            SaveImage(*image, path);
         progress.pump();
     }
     ws.UnwarpedSaved = true;

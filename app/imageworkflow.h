@@ -22,7 +22,8 @@ public:
     TOutcome UnwarpImagesActionExecute();
     // "Average": the unwarped images averaged into one.
     TOutcome AverageImagesActionExecute();
-    // "Save all unwarped images ...": every image, numbered after a chosen name.
+    // "Save all unwarped images ...": every image, numbered after a chosen
+    // name; asks once before files of those names are replaced.
     TOutcome SaveAllUnwarpedClick();
     // One image through the save-image dialog; `fileName` is the name chosen.
     TOutcome SaveImageDialog(const QImage& image, std::string& fileName);

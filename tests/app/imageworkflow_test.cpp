@@ -359,21 +359,23 @@ TEST(ImageAdjustments, FieldByFieldAsTheDialogTakesThem)
     EXPECT_DOUBLE_EQ(f.core->workspace().SizeFactor, 1.5);
 }
 
-TEST(TargetImages, ARejectedTargetsFileDisablesEstimation)
+TEST(TargetImages, ARejectedTargetsFileKeepsTheTargetsBeforeIt)
 {
     TImageStudy f;
     f.withTargets(2, "good.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n");
     ASSERT_TRUE(f.core->view().actionEnabled(TAction::EstimateImages));
+    const TdataList* good = f.core->workspace().EstimatedConfigsData.get();
     f.readTargets("bad.vek", "LM=4\n20 15\n60 15\n60 45\n20 45\n");
     EXPECT_EQ(f.ui.errors.size(), 1u);
-    EXPECT_FALSE(f.core->view().actionEnabled(TAction::EstimateImages));
-    EXPECT_FALSE(f.core->view().controlEnabled(TControl::EstimateImagesBtn));
-    EXPECT_EQ(f.core->view().label(TLabel::estimates_lab), "<-select targets");
-    // started all the same, it does nothing
-    f.core->EstimateImagesActionExecute();
+    EXPECT_EQ(f.core->workspace().EstimatedConfigsData.get(), good);
+    EXPECT_TRUE(f.core->view().actionEnabled(TAction::EstimateImages));
+    EXPECT_TRUE(f.core->view().controlEnabled(TControl::EstimateImagesBtn));
+    EXPECT_EQ(f.core->view().label(TLabel::estimates_lab), "good.vek");
+    // estimation works on the targets kept
+    EXPECT_EQ(f.core->EstimateImagesActionExecute(), TOutcome::Done);
     EXPECT_EQ(f.ui.errors.size(), 1u);
-    EXPECT_FALSE(f.core->workspace().EstimatedPictures);
-    EXPECT_TRUE(f.core->workspace().EstimatesSaved);
+    ASSERT_TRUE(f.core->workspace().EstimatedPictures);
+    EXPECT_EQ(f.core->workspace().EstimatedPictures->Count(), good->Count());
 }
 
 TEST(ImageAdjustments, TheSizeFactorMustBeUsable)

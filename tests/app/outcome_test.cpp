@@ -1,5 +1,8 @@
 #include "apptestutil.h"
 
+#include "imaging/pictures.h"
+#include "model/specimen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,8 +135,10 @@ TEST(Outcomes, TargetAndTargetsPages)
             {"targets of five landmarks", [&] { return openWith(&TVekoraCore::OpenEstimatesActionExecute, five); },
                 TOutcome::Failed, 3},
         });
-    // the refused targets are not kept: estimation has nothing to work on
-    EXPECT_FALSE(c.workspace().EstimatedConfigsData);
+    // the refused targets are not kept: the targets before them stay, with
+    // their estimated images
+    ASSERT_TRUE(c.workspace().EstimatedConfigsData);
+    EXPECT_EQ(c.workspace().EstimatedConfigsData->Count(), c.workspace().EstimatedPictures->Count());
 }
 
 TEST(Outcomes, SettingsThatCannotBeKeptFailStartAndClose)
