@@ -34,14 +34,14 @@ public:
     {
         // In the order of the plot windows: consensus, specimens, unwarped
         // images, average image, estimated configurations, estimated images.
-        // The image windows' plots (plot-unwarped-NNN, plot-average,
-        // plot-estimate-image-NNN) join them with those windows.
         if (FPlots.command == "consensus" || FPlots.command == "target")
             if (!consensus())
                 return false;
-        if (FPlots.images && !specimens())
+        if (FPlots.images && !(specimens() && unwarpedImages() && averageImage()))
             return false;
         if (FPlots.command == "targets" && !estimatedConfigs())
+            return false;
+        if (FPlots.images && !estimatedImages())
             return false;
         return true;
     }
@@ -71,6 +71,47 @@ private:
             if (photo.empty())
                 continue;
             if (!FSave(numbered("plot-specimen-", i, FPlots.imageType), PaintSpecimenPlot(s, LoadImage24(photo), *o)))
+                return false;
+        }
+        return true;
+    }
+
+    // The unwarped-image window at each specimen that has an unwarped image,
+    // "Show landmarks" checked.
+    bool unwarpedImages()
+    {
+        const TOptions* o = FWs.plotOptions(TPlotOptionsKind::Unwarp);
+        if (!o)
+            return true;
+        for (int i = 1; i <= StoredImageCount(FWs.UnwarpedPictures.get()); ++i) {
+            const TImagePlot plot = UnwarpedImagePlotOf(FWs, i);
+            if (!plot.image.isNull()
+                && !FSave(numbered("plot-unwarped-", i, FPlots.imageType), PaintImagePlot(plot, *o, true)))
+                return false;
+        }
+        return true;
+    }
+
+    // The average-image window, "Show landmarks" checked.
+    bool averageImage()
+    {
+        const TOptions* o = FWs.plotOptions(TPlotOptionsKind::Average);
+        const TImagePlot plot = AverageImagePlotOf(FWs);
+        if (!o || plot.image.isNull())
+            return true;
+        return FSave("plot-average." + FPlots.imageType, PaintImagePlot(plot, *o, true));
+    }
+
+    // The estimated-image window at each target, "Show landmarks" checked.
+    bool estimatedImages()
+    {
+        const TOptions* o = FWs.plotOptions(TPlotOptionsKind::EstimImage);
+        if (!o)
+            return true;
+        for (int i = 1; i <= StoredImageCount(FWs.EstimatedPictures.get()); ++i) {
+            const TImagePlot plot = EstimatedImagePlotOf(FWs, i);
+            if (!plot.image.isNull()
+                && !FSave(numbered("plot-estimate-image-", i, FPlots.imageType), PaintImagePlot(plot, *o, true)))
                 return false;
         }
         return true;

@@ -21,7 +21,9 @@ struct TCliPlots {
 // Saves the images of the plot windows a user would open after the run,
 // drawn by the windows' own paints from the workspace as the run left it:
 // the consensus plot, the specimen plots (specimens that name a
-// photograph), the estimated-configuration plots. Each goes to `save` with
+// photograph), the unwarped images and the average image with "Show
+// landmarks" checked, the estimated-configuration plots and the estimated
+// images with "Show landmarks" checked. Each goes to `save` with
 // its file name ("plot-specimen-003.png"); the first that `save` refuses, or
 // that cannot be drawn (its message shown), ends the run of plots: false.
 bool SaveCliPlots(TVekoraCore& core, const TCliPlots& plots,

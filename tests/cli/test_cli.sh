@@ -277,6 +277,28 @@ case_plots_targets() {
     check "no consensus plot in targets" '[ ! -e "$tmp/t/plot-consensus.bmp" ]'
 }
 
+case_plots_images() {
+    photographs
+    noimage3
+    rc=$(run -q --plots consensus "$tmp/noimage3.vek" -o "$tmp/p")
+    check "--plots with images exits 0 with nothing on stderr" '[ "$rc" = 0 ] && [ ! -s "$tmp/err" ]'
+    check "one unwarped-image plot per unwarped image, numbered as in the file, of the image's size" '[ "$(ls "$tmp/p" | grep -c "^plot-unwarped-[0-9][0-9][0-9]\.png$")" = 11 ] && [ ! -e "$tmp/p/plot-unwarped-003.png" ] && [ "$(png_size "$tmp/p/plot-unwarped-012.png")" = "$(png_size "$tmp/p/unw12.PNG")" ]'
+    check "the average-image plot has the average's size" '[ "$(png_size "$tmp/p/plot-average.png")" = "$(png_size "$tmp/p/average.png")" ]'
+    check "the image plots carry the landmarks" '! cmp -s "$tmp/p/plot-average.png" "$tmp/p/average.png" && ! cmp -s "$tmp/p/plot-unwarped-001.png" "$tmp/p/unw01.PNG"'
+    # the average window's options from the settings file: no dots, no numbers
+    printf '[PlotAverageOp]\nRadius=0\nLabelPoints=False\n' >"$tmp/bare.ini"
+    rc=$(run -q --plots --settings "$tmp/bare.ini" consensus "$tmp/noimage3.vek" -o "$tmp/q")
+    check "an average plot without dots is the average itself" '[ "$rc" = 0 ] && cmp -s "$tmp/q/plot-average.png" "$tmp/q/average.png"'
+}
+
+case_plots_estimate_images() {
+    photographs
+    rc=$(run -q --plots --image-type bmp targets "$examples/study.vek" "$tmp/targets.vek" -o "$tmp/t")
+    check "--plots of targets with images exits 0" '[ "$rc" = 0 ] && [ ! -s "$tmp/err" ]'
+    check "one estimated-image plot per target, of its image's size" '[ -s "$tmp/t/plot-estimate-image-001.bmp" ] && [ -s "$tmp/t/plot-estimate-image-003.bmp" ] && [ ! -e "$tmp/t/plot-estimate-image-004.bmp" ] && [ "$(wc -c <"$tmp/t/plot-estimate-image-002.bmp")" = "$(wc -c <"$tmp/t/est_002.BMP")" ] && ! cmp -s "$tmp/t/plot-estimate-image-002.bmp" "$tmp/t/est_002.BMP"'
+    check "no unwarped or average plots in targets" '! ls "$tmp/t" | grep -q "^plot-unwarped\|^plot-average"'
+}
+
 if [ "${1:-}" = "--list" ]; then
     declare -F | sed -n 's/^declare -f case_//p'
     exit 0
