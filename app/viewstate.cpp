@@ -97,16 +97,4 @@ void TViewState::followResults(const TWorkspace& ws)
     inputs(TAction::PlotEstimatedImages, has(ws.EstimatedPictures));
 }
 
-bool TViewState::windowBuilt(TAction a)
-{
-    switch (a) {
-    case TAction::PlotUnwarpedImages:
-    case TAction::PlotAverageImage:
-    case TAction::PlotEstimatedImages:
-        return false;
-    default:
-        return true;
-    }
-}
-
 } // namespace vek

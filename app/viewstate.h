@@ -83,8 +83,7 @@ inline constexpr unsigned kAllPlotWindows = (1u << 6) - 1;
 
 // What the main window shows. The workflows set what the workspace allows
 // (actionEnabled and the like); `usable` adds what holds whatever the
-// workspace: nothing starts while an action runs, and an action whose window
-// the program does not have yet stays disabled. The window only copies the
+// workspace: nothing starts while an action runs. The window only copies the
 // `usable` states onto its widgets.
 class TViewState {
 public:
@@ -115,17 +114,13 @@ public:
     bool busy() const { return FBusy; }
     void setBusy(bool busy) { FBusy = busy; }
 
-    bool usable(TAction a) const { return !FBusy && actionEnabled(a) && windowBuilt(a) && hasInputs(a); }
+    bool usable(TAction a) const { return !FBusy && actionEnabled(a) && hasInputs(a); }
     bool usable(TControl c) const { return !FBusy && controlEnabled(c) && hasInputs(ControlAction(c)); }
     bool usable(TMenu m) const { return !FBusy && menuEnabled(m); }
     bool usable(TCommand c) const { return !FBusy && commandEnabled(c); }
     // The pages, the "Modes" items and the decimal character: nothing that
     // discards data or changes how numbers read while an action runs.
     bool modesUsable() const { return !FBusy; }
-
-    // The program has the window the action opens. The image windows come
-    // in a later version: their actions show as disabled.
-    static bool windowBuilt(TAction a);
 
     TMode modesMenu = TMode::Consensus; // the checked "Modes" item
     std::string caption; // the main window's caption

@@ -5,7 +5,6 @@
 #include "dialogs/widgets/elidedlabel.h"
 #include "dialogs/widgets/helpwindow.h"
 #include "dialogs/widgets/placement.h"
-#include "dialogs/widgets/printimage.h"
 #include "dialogs/widgets/progresspanel.h"
 #include "dialogs/widgets/stylesdialog.h"
 #include "dialogs/widgets/themes.h"
@@ -25,7 +24,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -332,25 +330,6 @@ void TVekoraF::buildMenu()
     FRecentMenu = file->addMenu(QStringLiteral("Recent data files"));
     connect(FRecentMenu, &QMenu::aboutToShow, this, &TVekoraF::fillRecentFilesMenu);
     file->addSeparator();
-    FSaveUnwarped = file->addAction(QStringLiteral("Save all unwarped images ..."));
-    connect(FSaveUnwarped, &QAction::triggered, this, [this] { FCore.SaveAllUnwarpedClick(); });
-    FSaveAverage = file->addAction(QStringLiteral("Save image ..."));
-    setHint(FSaveAverage, QStringLiteral("Save the average image"));
-    connect(FSaveAverage, &QAction::triggered, this, [this] {
-        if (const QImage* average = FCore.workspace().AverageBitmap.get()) {
-            std::string written;
-            FCore.SaveImageDialog(*average, written);
-        }
-    });
-    FPrintAverage = file->addAction(QStringLiteral("Print image ..."));
-    setHint(FPrintAverage, QStringLiteral("Print the average image"));
-    connect(FPrintAverage, &QAction::triggered, this, [this] {
-        const QImage* average = FCore.workspace().AverageBitmap.get();
-        if (average && FCore.view().usable(TCommand::PrintAverageImage))
-            PrintImage(*average, this);
-    });
-    FSaveEstimates = file->addAction(QStringLiteral("Save estimates to vek file ..."));
-    connect(FSaveEstimates, &QAction::triggered, this, [this] { FCore.SaveEstimatesClick(); });
     QAction* viewReport = file->addAction(QStringLiteral("View report"));
     setHint(viewReport, QStringLiteral("View listing"));
     connect(viewReport, &QAction::triggered, this, [this] {
@@ -458,10 +437,6 @@ void TVekoraF::updateActions()
         FActions[static_cast<std::size_t>(i)]->setEnabled(v.usable(a));
         setHint(FActions[static_cast<std::size_t>(i)], ToQString(v.hint(a)));
     }
-    FSaveUnwarped->setEnabled(v.usable(TCommand::SaveAllUnwarped));
-    FSaveAverage->setEnabled(v.usable(TCommand::SaveAverageImage));
-    FPrintAverage->setEnabled(v.usable(TCommand::PrintAverageImage));
-    FSaveEstimates->setEnabled(v.usable(TCommand::SaveEstimates));
     for (const auto& [b, a] : FButtons) {
         b->setEnabled(v.usable(a));
         b->setToolTip(ToQString(v.hint(a).empty() ? ButtonTip(a) : v.hint(a)));

@@ -93,10 +93,6 @@ private:
     std::array<QPushButton*, kControlCount> FControls {};
     std::array<QMenu*, kMenuCount> FMenus {};
     QAction* FImageAdjustments = nullptr;
-    QAction* FSaveUnwarped = nullptr;
-    QAction* FSaveAverage = nullptr;
-    QAction* FPrintAverage = nullptr;
-    QAction* FSaveEstimates = nullptr;
     QAction* FDecimalPeriod = nullptr;
     QAction* FDecimalComma = nullptr;
     std::array<QAction*, 3> FModes {};

@@ -3,9 +3,12 @@
 #include "app/vekoracore.h"
 #include "dialogs/widgets/placement.h"
 #include "dialogs/widgets/windowregistry.h"
+#include "plot/widgets/plotave.h"
 #include "plot/widgets/plotcon.h"
 #include "plot/widgets/plotdata.h"
 #include "plot/widgets/plotestimatedconfigs.h"
+#include "plot/widgets/plotestimimage.h"
+#include "plot/widgets/plotunwarp.h"
 
 namespace vek {
 
@@ -33,8 +36,17 @@ bool TPlotWindows::open(TAction action)
     case TAction::PlotEstimatedConfigs:
         PlotEstimatedConfigsActionExecute();
         return true;
+    case TAction::PlotUnwarpedImages:
+        PlotUnwarpedImagesActionExecute();
+        return true;
+    case TAction::PlotAverageImage:
+        PlotAverageImageActionExecute();
+        return true;
+    case TAction::PlotEstimatedImages:
+        PlotEstimatedImagesActionExecute();
+        return true;
     default:
-        return false; // the image windows come later
+        return false; // not a plot action
     }
 }
 
@@ -70,5 +82,13 @@ void TPlotWindows::PlotConsensusActionExecute() { present(window<TPlotConF>(WinP
 void TPlotWindows::PlotTargetActionExecute() { present(window<TPlotConF>(WinPlotCon)); }
 
 void TPlotWindows::PlotEstimatedConfigsActionExecute() { present(window<TPlotEstimatedConfigsF>(WinPlotEstConfigs)); }
+
+void TPlotWindows::PlotUnwarpedImagesActionExecute() { present(window<TPlotUnwarpF>(WinPlotUnwarp)); }
+
+// The window stays when it is closed (it hides); shown again, it shows the
+// average as it is now.
+void TPlotWindows::PlotAverageImageActionExecute() { present(window<TPlotAveF>(WinPlotAve)); }
+
+void TPlotWindows::PlotEstimatedImagesActionExecute() { present(window<TPlotEstimImageF>(WinPlotEstImage)); }
 
 } // namespace vek

@@ -21,14 +21,16 @@ public:
     // windows and go with it.
     TPlotWindows(TVekoraCore& core, TWindowRegistry& registry, QWidget* owner, std::function<void()> showReport);
 
-    // Runs a plot action; false for an action whose window the program does
-    // not have (yet).
+    // Runs a plot action; false when it cannot be used or is no plot action.
     bool open(TAction action);
 
     void PlotDataActionExecute();
     void PlotConsensusActionExecute();
     void PlotTargetActionExecute();
     void PlotEstimatedConfigsActionExecute();
+    void PlotUnwarpedImagesActionExecute();
+    void PlotAverageImageActionExecute();
+    void PlotEstimatedImagesActionExecute();
 
 private:
     template <class W> W* window(TWindowFlag flag);

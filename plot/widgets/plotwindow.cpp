@@ -316,9 +316,11 @@ void TPlotWindow::showErrorLater(const std::string& text)
 void TPlotWindow::closeEvent(QCloseEvent* event)
 {
     CloseSharedAboutBox(this);
-    closeOptionsDialog();
-    if (!FSpec.hidesOnClose)
+    // A window that only hides leaves its option dialog as it is.
+    if (!FSpec.hidesOnClose) {
+        closeOptionsDialog();
         SaveWindowPlacement(*this, FEnv.core.settings(), FSpec.name);
+    }
     event->accept();
 }
 

@@ -195,11 +195,10 @@ TEST(Outcomes, NothingStartsWhileAnActionRuns)
     EXPECT_EQ(core.workspace().Mode, TMode::Consensus);
     EXPECT_EQ(DecimalSeparator(), '.');
 
-    // once it is done: the next step, and the data plot only when it has its window
+    // once it is done: the next step, and the data plot
     const TViewState& v = core.view();
     EXPECT_TRUE(v.usable(TAction::GPA));
-    EXPECT_TRUE(v.actionEnabled(TAction::PlotData));
-    EXPECT_EQ(v.usable(TAction::PlotData), TViewState::windowBuilt(TAction::PlotData));
+    EXPECT_TRUE(v.usable(TAction::PlotData));
     EXPECT_FALSE(v.usable(TCommand::SaveConsensus));
     EXPECT_EQ(core.GPAActionExecute(), TOutcome::Done) << (ui.errors.empty() ? "" : ui.errors.back());
     EXPECT_TRUE(v.usable(TCommand::SaveConsensus));

@@ -24,7 +24,13 @@ private slots:
             // Links between the pages lead to pages that exist.
             for (qsizetype at = html.indexOf("href=\""); at >= 0; at = html.indexOf("href=\"", at + 1)) {
                 const QByteArray target = html.mid(at + 6, html.indexOf('"', at + 6) - at - 6);
-                QVERIFY2(QFile::exists(QStringLiteral(":/help/") + QString::fromLatin1(target)), target.constData());
+                // A link within the page ("#imageoptions") leads to a place on it.
+                const qsizetype hash = target.indexOf('#');
+                const QByteArray file = hash < 0 ? target : target.left(hash);
+                if (!file.isEmpty())
+                    QVERIFY2(QFile::exists(QStringLiteral(":/help/") + QString::fromLatin1(file)), target.constData());
+                else
+                    QVERIFY2(html.contains("name=\"" + target.mid(1) + '"'), target.constData());
             }
         }
     }
@@ -37,6 +43,7 @@ private slots:
         QTest::newRow("main window") << 9 << "qrc:/help/mainwindow.html";
         QTest::newRow("report window") << 503 << "qrc:/help/report.html";
         QTest::newRow("consensus plot") << 12 << "qrc:/help/plots.html#consensus";
+        QTest::newRow("image windows") << 14 << "qrc:/help/plots.html#images";
         QTest::newRow("unknown") << 4711 << "qrc:/help/index.html";
     }
 

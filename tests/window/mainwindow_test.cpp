@@ -206,18 +206,21 @@ private slots:
         QVERIFY(!menuItem(s.w.get(), QStringLiteral("Image adjustments ..."))->isEnabled());
         QTest::mouseClick(s.button("UnwarpConsensusBtn"), Qt::LeftButton);
         QVERIFY(s.button("AverageImagesConsensusBtn")->isEnabled());
-        QVERIFY(menuItem(s.w.get(), QStringLiteral("Save all unwarped images ..."))->isEnabled());
+        QVERIFY(s.button("PlotUnwarpedConsensusBtn")->isEnabled());
         QTest::mouseClick(s.button("AverageImagesConsensusBtn"), Qt::LeftButton);
         QVERIFY2(s.ui.errors.empty(), s.ui.errors.empty() ? "" : s.ui.errors[0].c_str());
-        QVERIFY(menuItem(s.w.get(), QStringLiteral("Save image ..."))->isEnabled());
+        QVERIFY(s.button("PlotAverageConsensusBtn")->isEnabled());
         QVERIFY(s.w->gauge()->isHidden());
         QVERIFY(s.report.contains(QStringLiteral("@H..... Image averaging .....")));
 
-        // the average image through the save-image dialog
-        s.ui.saveFiles = {s.dir.path().toStdString() + "/average.png"};
-        menuItem(s.w.get(), QStringLiteral("Save image ..."))->trigger();
-        QImage saved(s.dir.path() + QStringLiteral("/average.png"));
-        QCOMPARE(saved.size(), QSize(s.w->core().workspace().OutWidth, s.w->core().workspace().OutHeight));
+        // the images are saved from their windows: the main window's File
+        // menu holds the data, the recent data files, the report and the exit
+        QStringList file;
+        for (QAction* a : s.w->menuBar()->actions().first()->menu()->actions())
+            file << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(file,
+            QStringList({QStringLiteral("Data ..."), QStringLiteral("Recent data files"), QStringLiteral("-"),
+                QStringLiteral("View report"), QStringLiteral("-"), QStringLiteral("E&xit")}));
     }
 
     void nothingElseStartsWhileAStepRuns()

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "plot/widgets/imagewindow.h"
+
+namespace vek {
+
+// The average-image window: the average of the unwarped images, with the
+// reference's landmarks over it when asked (no curves). Closing it only
+// hides it, with its option dialog left as it is; the next "Average image"
+// shows it again with the average as it is then. From its "File" menu the
+// reference and the aligned specimens are saved as landmark files, as from
+// the consensus plot.
+class TPlotAveF : public TImageWindow {
+    Q_OBJECT
+
+public:
+    explicit TPlotAveF(TPlotWindowEnv env, QWidget* parent = nullptr);
+
+    static const TPlotWindowSpec Spec;
+
+    void SaveConsensusClick();
+    void SaveAlignedClick();
+
+protected:
+    TImagePlot source(int number) const override;
+    QString emptyLine(int number) const override;
+    void updateCommands() override;
+
+private:
+    QAction* FSaveConsensus = nullptr;
+    QAction* FSaveAligned = nullptr;
+};
+
+} // namespace vek
