@@ -57,7 +57,10 @@ TOutcome TEstimationWorkflow::OpenEstimatesActionExecute()
     if (!file)
         return TOutcome::Cancelled;
     // The new targets replace the old ones, and the images estimated for the
-    // old ones go with them.
+    // old ones go with them: asked first when those are not saved.
+    if (ws.EstimatedPictures && !ws.EstimatesSaved
+        && !FCtx.ui.WarningYesNo("Estimated data and images\nnot saved, read new targets anyway?"))
+        return TOutcome::Cancelled;
     FCtx.report("Clearing any previous configuration estimates.");
     discardImages();
     for (auto& t : *file->configs)

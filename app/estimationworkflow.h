@@ -16,8 +16,9 @@ public:
     explicit TEstimationWorkflow(TActionContext& ctx) : FCtx(ctx) { }
 
     // "Targets ...": the target configurations, rescaled to the data. New
-    // targets drop the images estimated for the old ones; a cancelled dialog
-    // or a file refused leaves the targets and images as they were.
+    // targets drop the images estimated for the old ones (asked first when
+    // those are not saved); a cancelled dialog, a file refused or a No
+    // leaves the targets and images as they were.
     TOutcome OpenEstimatesActionExecute();
     // "Estimate targets": for each target, the data fitted to it, their
     // photographs unwarped onto it and averaged.

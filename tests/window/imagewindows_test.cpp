@@ -441,7 +441,15 @@ private slots:
         QCOMPARE(s.w->label(TLabel::estimates_lab)->text(), QStringLiteral("targets.vek"));
         QVERIFY(s.w->button(QStringLiteral("PlotEstimatesBtn"))->isEnabled());
 
-        // new targets drop the images of the old ones
+        // new targets drop the images of the old ones, asked first when
+        // those are not saved
+        TCoreTestAccess::workspace(s.core()).EstimatesSaved = false;
+        s.ui.questions.clear();
+        s.ui.answers = {false, true};
+        s.ui.files = {kExamples + "/targets.vek"};
+        s.click("OpenEstimatesBtn");
+        QCOMPARE(s.ui.questions.back(), std::string("Estimated data and images\nnot saved, read new targets anyway?"));
+        QCOMPARE(s.ws().EstimatedPictures.get(), oldImages);
         s.ui.files = {kExamples + "/targets.vek"};
         s.click("OpenEstimatesBtn");
         QVERIFY(s.ws().EstimatedConfigsData.get() != oldTargets);
