@@ -4,6 +4,7 @@
 
 #include "app/actioncontext.h"
 #include "app/actionsupport.h"
+#include "app/studycheckrun.h"
 #include "app/viewstate.h"
 #include "app/workspace.h"
 #include "fileio/inifile.h"
@@ -121,6 +122,7 @@ bool TDataWorkflow::do_ReadData(const std::string& fn)
         return false;
     }
     if (ws.nLM > 2) {
+        ReportStudyCheckOfLoad(ws, FCtx.reportProc());
         FCtx.report(" ");
         return true;
     }

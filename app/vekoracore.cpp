@@ -1,11 +1,13 @@
 #include "app/vekoracore.h"
 
+#include "app/studycheckrun.h"
 #include "app/userinterface.h"
 #include "fileio/inifile.h"
 #include "fileio/settings.h"
 #include "fileio/tokens.h"
 #include "model/exception.h"
 #include "model/numfmt.h"
+#include "model/specimen.h"
 #include "plot/options.h"
 
 #include <cctype>
@@ -282,6 +284,16 @@ TOutcome TVekoraCore::SaveEstimatedConfigsClick()
 TOutcome TVekoraCore::SaveImageDialog(const QImage& image, std::string& fileName)
 {
     return runAction([&] { return FImages.SaveImageDialog(image, fileName); });
+}
+
+TOutcome TVekoraCore::CheckStudyClick(TStudyCheck& check)
+{
+    return runAction([this, &check] {
+        if (!FWs.Data || FWs.Data->empty())
+            return TOutcome::Failed;
+        check = RunStudyCheck(FWs, FCtx.computeHooks());
+        return TOutcome::Done;
+    });
 }
 
 std::optional<std::string> TVekoraCore::SetImageAdjustments(

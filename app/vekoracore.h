@@ -21,6 +21,7 @@ namespace vek {
 
 class TIniFile;
 class TUserInterface;
+struct TStudyCheck;
 
 // Where the program keeps its settings and what it was started with.
 struct TStartup {
@@ -104,6 +105,9 @@ public:
     // vek or QMX file.
     TOutcome SaveEstimatedConfigsClick();
     TOutcome SaveImageDialog(const QImage& image, std::string& fileName);
+    // "Check study ...": the study check of the data into `check`
+    // (app/studycheckrun.h); the workspace does not change.
+    TOutcome CheckStudyClick(TStudyCheck& check);
     // The image adjustments as the "Image adjustments ..." dialog takes them,
     // field by field: a field that is not a number of its kind stops there
     // with the conversion error (the fields before it are taken).
