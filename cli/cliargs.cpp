@@ -13,6 +13,7 @@ const char* const kCliUsage = "Usage:\n"
                               "  vekora-cli [OPTIONS] consensus DATA -o DIR\n"
                               "  vekora-cli [OPTIONS] target DATA TARGET -o DIR\n"
                               "  vekora-cli [OPTIONS] targets DATA TARGETS -o DIR\n"
+                              "  vekora-cli [OPTIONS] check DATA -o DIR\n"
                               "  vekora-cli --help | --version\n"
                               "\n"
                               "DATA, TARGET and TARGETS are landmark files (.VEK or .QMX, any letter case).\n"
@@ -24,6 +25,8 @@ const char* const kCliUsage = "Usage:\n"
                               "              TARGET, \"Fit to Target\"; with images \"Unwarp\", \"Average\"\n"
                               "  targets     the Targets page, \"Data ...\" on DATA, \"Targets ...\" on\n"
                               "              TARGETS; with images \"Estimate targets\"\n"
+                              "  check       \"Data ...\" on DATA, then the study check of \"Check study ...\":\n"
+                              "              writes DIR/check.csv and prints the specimens it flags\n"
                               "Then they write into DIR: report.txt; consensus.vek, aligned.vek and\n"
                               "aligned.qmx (consensus, target); with images unw01.PNG ... and average.png\n"
                               "(consensus, target) or estimates.vek and est_001.PNG ... (targets).\n"
@@ -158,9 +161,9 @@ std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptio
     }
     if (opt.command.empty())
         return std::string("no command given");
-    const std::size_t operands = opt.command == "info" || opt.command == "consensus" ? 1u
-        : opt.command == "target" || opt.command == "targets"                        ? 2u
-                                                                                     : 0u;
+    const std::size_t operands = opt.command == "info" || opt.command == "consensus" || opt.command == "check" ? 1u
+        : opt.command == "target" || opt.command == "targets"                                                  ? 2u
+                                                                                                               : 0u;
     if (operands == 0)
         return "unknown command '" + opt.command + "'";
     if (opt.operands.size() != operands)

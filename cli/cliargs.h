@@ -8,7 +8,7 @@ namespace vek {
 
 // A run of vekora-cli as its arguments give it.
 struct TCliOptions {
-    std::string command; // info, consensus, target or targets
+    std::string command; // info, consensus, target, targets or check
     std::vector<std::string> operands; // the landmark files
     std::string out;
     std::optional<char> decimal;

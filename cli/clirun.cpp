@@ -1,6 +1,7 @@
 #include "cli/clirun.h"
 
 #include "app/reportlines.h"
+#include "app/studycheckrun.h"
 #include "app/userinterface.h"
 #include "app/vekoracore.h"
 #include "cli/cliargs.h"
@@ -15,6 +16,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -134,6 +136,8 @@ private:
     // Runs one save command with its dialog answered; true when it wrote.
     bool save(TOutcome (TVekoraCore::*command)(), const std::string& name);
     bool writeReport();
+    // check: check.csv and the flagged specimens on standard output.
+    bool checkStudy();
     // --plots: the plot windows' images, each through the save-image dialog.
     bool savePlots(bool images);
     // The program's close steps (the settings saved), then the exit status.
@@ -150,6 +154,24 @@ bool TCliRun::save(TOutcome (TVekoraCore::*command)(), const std::string& name)
 {
     ui.saveFiles = {(out / name).string()};
     return done((core.*command)());
+}
+
+bool TCliRun::checkStudy()
+{
+    TStudyCheck check;
+    if (!done(core.CheckStudyClick(check)))
+        return false;
+    std::ostringstream csv;
+    WriteStudyCheckCsv(csv, check);
+    const std::filesystem::path file = out / "check.csv";
+    const std::string why = WriteFileAtomic(file, csv.str());
+    if (!why.empty()) {
+        ui.ErrorMessage("Cannot write " + file.string() + ": " + why);
+        return false;
+    }
+    for (const std::string& line : FlaggedSpecimenLines(check))
+        ui.printLine(line);
+    return true;
 }
 
 bool TCliRun::writeReport()
@@ -198,7 +220,9 @@ int TCliRun::run()
     if (ok && opt.command != "info")
         ok = applyAdjustments(opt, core);
     const bool images = ok && core.workspace().Data->AnyImages() && !opt.noImages;
-    if (ok && opt.command == "consensus") {
+    if (ok && opt.command == "check") {
+        ok = checkStudy();
+    } else if (ok && opt.command == "consensus") {
         ok = done(core.GPAActionExecute());
     } else if (ok && opt.command == "target") {
         ui.files = {opt.operands[1]};
@@ -229,7 +253,7 @@ int TCliRun::run()
             ok = save(&TVekoraCore::SaveEstimatesClick, "estimates.vek");
         }
     }
-    if (ok && opt.plots && opt.command != "info")
+    if (ok && opt.plots && opt.command != "info" && opt.command != "check")
         ok = savePlots(images);
     if (opt.command != "info")
         ok = writeReport() && ok;
@@ -270,7 +294,8 @@ int TCliRun::close(bool ok)
 bool CliDrawsPlots(int argc, char** argv)
 {
     const TCliArgs args = ParseCliArgs(std::vector<std::string>(argv + 1, argv + argc));
-    return args.kind == TCliArgs::TKind::Run && args.options.plots && args.options.command != "info";
+    return args.kind == TCliArgs::TKind::Run && args.options.plots && args.options.command != "info"
+        && args.options.command != "check";
 }
 
 int RunCli(int argc, char** argv)

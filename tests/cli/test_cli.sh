@@ -85,6 +85,10 @@ case_usage_errors() {
     check "an image type the writer lacks is a usage error" '[ "$rc" = 2 ]'
     rc=$(run --image-type png.jpg consensus "$examples/study.vek" -o "$tmp/dots")
     check "an image type with a dot is a usage error" '[ "$rc" = 2 ]'
+    rc=$(run check "$examples/study.vek")
+    check "check without -o is a usage error" '[ "$rc" = 2 ] && grep -q "check needs an output folder" "$tmp/err"'
+    rc=$(run check "$examples/study.vek" "$examples/target.vek" -o "$tmp/c2")
+    check "check takes one landmark file" '[ "$rc" = 2 ] && [ ! -e "$tmp/c2" ]'
 }
 
 case_version_and_help() {
@@ -297,6 +301,34 @@ case_plots_estimate_images() {
     check "--plots of targets with images exits 0" '[ "$rc" = 0 ] && [ ! -s "$tmp/err" ]'
     check "one estimated-image plot per target, of its image's size" '[ -s "$tmp/t/plot-estimate-image-001.bmp" ] && [ -s "$tmp/t/plot-estimate-image-003.bmp" ] && [ ! -e "$tmp/t/plot-estimate-image-004.bmp" ] && [ "$(wc -c <"$tmp/t/plot-estimate-image-002.bmp")" = "$(wc -c <"$tmp/t/est_002.BMP")" ] && ! cmp -s "$tmp/t/plot-estimate-image-002.bmp" "$tmp/t/est_002.BMP"'
     check "no unwarped or average plots in targets" '! ls "$tmp/t" | grep -q "^plot-unwarped\|^plot-average"'
+}
+
+case_check() {
+    rc=$(run check "$examples/study.vek" -o "$tmp/chk")
+    check "check exits 0 with nothing on stderr" '[ "$rc" = 0 ] && [ ! -s "$tmp/err" ]'
+    check "check.csv has a header and one row per specimen" '[ "$(head -n 1 "$tmp/chk/check.csv" | tr -d "\r")" = "Number,ID,Photograph,Width,Height,Centroid size,Procrustes distance,Outlier,Flags,Reasons" ] && [ "$(wc -l <"$tmp/chk/check.csv")" = 13 ]'
+    check "a row of check.csv" 'grep -q "^12,F12 ,fish12.jpg,800,600,[0-9]*\.[0-9]*,0\.[0-9]*,no,," "$tmp/chk/check.csv"'
+    check "the example study is clean: nothing flagged, no line added" '! grep -q "flagged" "$tmp/out" && [ "$(tail -n +4 "$tmp/chk/report.txt")" = "$(cat "$tmp/out")" ]'
+}
+
+case_check_flags() {
+    photographs
+    noimage3
+    comma() { sed 's/\([0-9]\)\.\([0-9]\)/\1,\2/g' "$tmp/noimage3.vek" >"$tmp/comma3.vek"; }
+    comma
+    rc=$(run --decimal , check "$tmp/comma3.vek" -o "$tmp/chk")
+    check "a flagged specimen leaves the status 0" '[ "$rc" = 0 ]'
+    check "the load reports the flagged specimen in one line" 'grep -qx "1 specimen flagged: see Check study" "$tmp/out"'
+    check "the flagged specimen is printed with its reason" '[ "$(tail -n 1 "$tmp/out")" = "Specimen 3 (ID=F03 ): photograph missing: the specimen names no photograph, while 11 others do" ]'
+    check "check.csv takes a period whatever the decimal character" 'grep -q "^3,F03 ,,,,[0-9]*\.[0-9]*,0\.[0-9]*,no,photograph missing," "$tmp/chk/check.csv"'
+    rc=$(run -q check "$tmp/noimage3.vek" -o "$tmp/chkq")
+    check "quiet prints the flagged specimens alone" '[ "$rc" = 0 ] && [ "$(wc -l <"$tmp/out")" = 1 ] && grep -q "^Specimen 3 (ID=F03 )" "$tmp/out"'
+}
+
+case_check_no_data() {
+    printf 'LM=3\n1 2\n3 4\n5 6\n' >"$tmp/one.vek"
+    rc=$(run check "$tmp/one.vek" -o "$tmp/chk")
+    check "check of data that do not load exits 1 and writes no table" '[ "$rc" = 1 ] && [ ! -e "$tmp/chk/check.csv" ] && [ -s "$tmp/chk/report.txt" ]'
 }
 
 if [ "${1:-}" = "--list" ]; then
