@@ -1,6 +1,7 @@
 #include "app/widgets/mainwindow.h"
 
 #include "app/recentfiles.h"
+#include "app/widgets/studycheckwindow.h"
 #include "dialogs/widgets/about.h"
 #include "dialogs/widgets/elidedlabel.h"
 #include "dialogs/widgets/helpwindow.h"
@@ -371,6 +372,11 @@ void TVekoraF::buildMenu()
     sub(plot, "Target mode", TMenu::PlotTargetMode,
         {TAction::PlotTarget, TAction::PlotUnwarpedImages, TAction::PlotAverageImage});
     sub(plot, "Targets mode", TMenu::PlotTargetsMode, {TAction::PlotEstimatedConfigs, TAction::PlotEstimatedImages});
+    actions->addSeparator();
+    FCheckStudy = actions->addAction(QStringLiteral("Check study ..."));
+    FCheckStudy->setObjectName(QStringLiteral("CheckStudyMenu"));
+    setHint(FCheckStudy, QStringLiteral("Find the specimens that may spoil the superimposition or the average image"));
+    connect(FCheckStudy, &QAction::triggered, this, &TVekoraF::CheckStudyClick);
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("Options"));
     QMenu* decimal = options->addMenu(QStringLiteral("Decimal character"));
@@ -461,6 +467,7 @@ void TVekoraF::updateActions()
         if (QMenu* menu = FMenus[static_cast<std::size_t>(m)])
             menu->setEnabled(v.usable(static_cast<TMenu>(m)));
     FImageAdjustments->setEnabled(v.usable(TMenu::ImageAdjustments));
+    FCheckStudy->setEnabled(v.usable(TAction::PlotData)); // data are loaded
     (DecimalSeparator() == ',' ? FDecimalComma : FDecimalPeriod)->setChecked(true);
     FModes[static_cast<std::size_t>(v.modesMenu)]->setChecked(true);
     FPages->tabBar()->setEnabled(v.modesUsable());
@@ -478,6 +485,16 @@ void TVekoraF::updateActions()
         FQuitAfterStep = false;
         QTimer::singleShot(0, this, &QWidget::close);
     }
+}
+
+void TVekoraF::CheckStudyClick()
+{
+    if (!FCheckStudy->isEnabled())
+        return;
+    if (!FStudyCheck)
+        FStudyCheck = new TStudyCheckF(
+            FCore, [this](int number) { OpenSpecimenPlot(FPlots, FWindows, number); }, this);
+    FStudyCheck->showCheck();
 }
 
 void TVekoraF::OpenButtonClick() { rememberDataFile(FCore.OpenButtonClick()); }

@@ -19,6 +19,7 @@ class QTabWidget;
 namespace vek {
 
 class TProgressPanel;
+class TStudyCheckF;
 class TUserInterface;
 class TvekLstF;
 
@@ -47,6 +48,9 @@ public:
     TvekLstF* reportWindow() const { return FReport; }
     TWindowRegistry& windows() { return FWindows; }
     TPlotWindows& plots() { return FPlots; }
+    // "Check study ..." and its window, made on first use.
+    QAction* checkStudyAction() const { return FCheckStudy; }
+    TStudyCheckF* studyCheckWindow() const { return FStudyCheck; }
 
     // Start-up with the settings file at this path (empty: in memory only).
     void FormCreate(const TStartup& startup);
@@ -58,6 +62,7 @@ public slots:
     void OpenRecentFile(const QString& path);
     void OpenDroppedFile(const QString& path);
     void ImageAdjustmentsMenuClick();
+    void CheckStudyClick();
     void PageControlChange(int page);
     void ModeChangeMenu(int item);
     void updateActions();
@@ -93,6 +98,8 @@ private:
     std::array<QPushButton*, kControlCount> FControls {};
     std::array<QMenu*, kMenuCount> FMenus {};
     QAction* FImageAdjustments = nullptr;
+    QAction* FCheckStudy = nullptr;
+    TStudyCheckF* FStudyCheck = nullptr;
     QAction* FDecimalPeriod = nullptr;
     QAction* FDecimalComma = nullptr;
     std::array<QAction*, 3> FModes {};

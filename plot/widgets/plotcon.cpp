@@ -2,16 +2,51 @@
 
 #include "app/plotsources.h"
 #include "app/vekoracore.h"
+#include "model/specimen.h"
 #include "plot/widgets/imageview.h"
+#include "plot/widgets/spinedit.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace vek {
+
+namespace {
+
+// The grid is drawn in a grey that reads on the plot's light background
+// without hiding the dots and arrows drawn over it.
+const std::string kGridKey = "Consensus"; // its grid's keys in the settings
+
+const TGridPen kConsensusGridPen {QColor(150, 150, 150), 1};
+
+// The mean of the aligned specimens, landmark by landmark.
+std::unique_ptr<TSpecimen> meanOf(const TdataList& aligned)
+{
+    const unsigned n = aligned[0].nLM();
+    std::vector<Tcoords> mean(n, Tcoords {0, 0});
+    for (const auto& s : aligned)
+        for (unsigned i = 0; i < n && i < s->nLM(); ++i) {
+            mean[i][0] += s->getXY3(i + 1, 1);
+            mean[i][1] += s->getXY3(i + 1, 2);
+        }
+    for (auto& q : mean) {
+        q[0] /= aligned.Count();
+        q[1] /= aligned.Count();
+    }
+    return TSpecimen::fromPoints(std::move(mean));
+}
+
+} // namespace
 
 const TPlotWindowSpec TPlotConF::Spec
     = {"PlotConF", "Plot consensus", 12, TPlotOptionsKind::Consensus, WinPlotCon, false, true};
 
-TPlotConF::TPlotConF(TPlotWindowEnv env, QWidget* parent) : TPlotWindow(Spec, std::move(env), parent)
+TPlotConF::TPlotConF(TPlotWindowEnv env, QWidget* parent)
+    : TPlotWindow(Spec, std::move(env), parent), FGridSettings(ReadGridSettings(core().settings(), kGridKey)),
+      FGrid(std::make_unique<TDeformationGrid>())
 {
     switch (core().workspace().Mode) {
     case TMode::Consensus:
@@ -45,6 +80,11 @@ TPlotConF::TPlotConF(TPlotWindowEnv env, QWidget* parent) : TPlotWindow(Spec, st
                 PlotMenuSeparator(),
                 {"Vectors", nullptr, C::Own, [this] { redraw(); }, "VectorsMenu", true},
                 {"Points", nullptr, C::Own, [this] { redraw(); }, "PointsMenu", true},
+                PlotMenuSeparator(),
+                {"Deformation grid", "Draw the thin-plate-spline grid from the consensus to a specimen or the target",
+                    C::Own, [this] { DeformationGridClick(); }, "DeformationGridMenu", true},
+                {"Grid magnification ...", "Exaggerate the deformation the grid shows", C::Own,
+                    [this] { GridMagnificationClick(); }, "GridMagnificationMenu"},
             }},
         {"Help",
             {
@@ -57,7 +97,82 @@ TPlotConF::TPlotConF(TPlotWindowEnv env, QWidget* parent) : TPlotWindow(Spec, st
     FSaveAligned = menuAction(QStringLiteral("SaveAlignedMenu"));
     FVectors = menuAction(QStringLiteral("VectorsMenu"));
     FPoints = menuAction(QStringLiteral("PointsMenu"));
+    FGridItem = menuAction(QStringLiteral("DeformationGridMenu"));
+    FGridItem->setChecked(FGridSettings.Shown);
+
+    FGridLabel = new QLabel(QStringLiteral("Grid to specimen:"), controlPanel());
+    FGridSpin = new TSpinEdit(1, 1, 9, controlPanel());
+    FGridSpin->setObjectName(QStringLiteral("GridSpin"));
+    FGridSpin->setToolTip(QStringLiteral("Number of the specimen the deformation grid goes to"));
+    FGridSpin->setKeyboardTracking(false);
+    FGridLabel->setBuddy(FGridSpin);
+    connect(FGridSpin, &QSpinBox::valueChanged, this, [this] { redraw(); });
+    placeGridControls();
     updateCommands();
+}
+
+bool TPlotConF::gridShown() const { return FGridItem->isChecked(); }
+
+void TPlotConF::DeformationGridClick()
+{
+    FGridSettings.Shown = FGridItem->isChecked();
+    WriteGridSettings(core().settings(), kGridKey, FGridSettings);
+    redraw();
+}
+
+void TPlotConF::GridMagnificationClick()
+{
+    const auto m = AskGridMagnification(this, FGridSettings.Magnification);
+    if (!m)
+        return;
+    FGridSettings.Magnification = *m;
+    WriteGridSettings(core().settings(), kGridKey, FGridSettings);
+    if (!FGridItem->isChecked()) {
+        FGridItem->setChecked(true);
+        DeformationGridClick();
+        return;
+    }
+    redraw();
+}
+
+void TPlotConF::placeGridControls()
+{
+    const int h = controlPanel()->height();
+    FGridLabel->adjustSize();
+    FGridLabel->move(8, (h - FGridLabel->height()) / 2);
+    const QSize size = FGridSpin->sizeHint();
+    FGridSpin->setGeometry(
+        8 + FGridLabel->width() + 6, (h - size.height()) / 2, std::max(size.width(), 80), size.height());
+}
+
+void TPlotConF::addGrid(TConsensusPlot& plot)
+{
+    const TWorkspace& ws = core().workspace();
+    const bool consensusPage = ws.Mode == TMode::Consensus;
+    const int count = ws.AlignedData ? ws.AlignedData->Count() : 0;
+    const bool spinner = gridShown() && consensusPage && count > 0;
+    FGridLabel->setVisible(spinner);
+    FGridSpin->setVisible(spinner);
+    {
+        const QSignalBlocker block(FGridSpin);
+        FGridSpin->setMaximum(std::max(count, 1));
+    }
+    if (!gridShown() || !ws.RefConfig || count == 0) {
+        FGrid->Clear();
+        return;
+    }
+    std::optional<std::string> error;
+    const TGridLayout layout = GridLayoutFor(FGridSettings.Magnification);
+    if (consensusPage) {
+        const TSpecimen& specimen = (*ws.AlignedData)[std::clamp(FGridSpin->value(), 1, count) - 1];
+        error = FGrid->Update(*ws.RefConfig, specimen, layout, TGridFit::Similarity);
+    } else {
+        error = FGrid->Update(*meanOf(*ws.AlignedData), *ws.RefConfig, layout, TGridFit::Similarity);
+    }
+    if (error)
+        showErrorLater(*error);
+    plot.Grid = FGrid.get();
+    plot.GridPen = kConsensusGridPen;
 }
 
 bool TPlotConF::points() const { return FPoints->isChecked(); }
@@ -82,9 +197,11 @@ std::optional<TPlotCanvas> TPlotConF::paint()
     const auto* o = dynamic_cast<const TOptionsConsen*>(options());
     if (!o)
         return TPlotCanvas {};
+    TConsensusPlot p = plot();
+    addGrid(p);
     // The option dialog's background colour fills the plot.
     return TPlotCanvas {
-        PaintConsensusPlot(plot(), *o, view()->size().expandedTo({1, 1}), ColorFromSetting(o->BackgroundColor)), {}};
+        PaintConsensusPlot(p, *o, view()->size().expandedTo({1, 1}), ColorFromSetting(o->BackgroundColor)), {}};
 }
 
 } // namespace vek

@@ -17,6 +17,11 @@ namespace vek {
 
 namespace {
 
+const std::string kGridKey = "Specimens"; // its grid's keys in the settings
+
+// A yellow that stands out on most photographs.
+const TGridPen kSpecimenGridPen {QColor(255, 220, 0), 1};
+
 // The coordinates a specimen plot is drawn from, in one row.
 std::vector<double> drawnFrom(const TSpecimen& s, int number)
 {
@@ -40,7 +45,9 @@ std::vector<double> drawnFrom(const TSpecimen& s, int number)
 const TPlotWindowSpec TPlotDataF::Spec
     = {"PlotDataF", "Plot specimens", 10, TPlotOptionsKind::Specimens, WinPlotData, true, true};
 
-TPlotDataF::TPlotDataF(TPlotWindowEnv env, QWidget* parent) : TPlotWindow(Spec, std::move(env), parent)
+TPlotDataF::TPlotDataF(TPlotWindowEnv env, QWidget* parent)
+    : TPlotWindow(Spec, std::move(env), parent), FGridSettings(ReadGridSettings(core().settings(), kGridKey)),
+      FGrid(std::make_unique<TDeformationGrid>())
 {
     using C = TPlotCommand;
     buildMenus({
@@ -58,6 +65,11 @@ TPlotDataF::TPlotDataF(TPlotWindowEnv env, QWidget* parent) : TPlotWindow(Spec, 
             {
                 {"Plot options", "Set plotting options", C::Options},
                 {"Defaults", "Restore options to default", C::Defaults},
+                PlotMenuSeparator(),
+                {"Deformation grid", "Draw the thin-plate-spline grid from the consensus to this specimen", C::Own,
+                    [this] { DeformationGridClick(); }, "DeformationGridMenu", true},
+                {"Grid magnification ...", "Exaggerate the deformation the grid shows", C::Own,
+                    [this] { GridMagnificationClick(); }, "GridMagnificationMenu"},
             }},
         {"&Help",
             {
@@ -66,10 +78,56 @@ TPlotDataF::TPlotDataF(TPlotWindowEnv env, QWidget* parent) : TPlotWindow(Spec, 
                 {"&About", nullptr, C::About},
             }},
     });
+    FGridItem = menuAction(QStringLiteral("DeformationGridMenu"));
+    FGridMagnification = menuAction(QStringLiteral("GridMagnificationMenu"));
+    FGridItem->setChecked(FGridSettings.Shown);
+    updateCommands();
     resize(720, 600);
 }
 
+bool TPlotDataF::gridShown() const { return FGridItem->isChecked() && FGridItem->isEnabled(); }
+
+void TPlotDataF::updateCommands()
+{
+    if (!FGridItem)
+        return; // the menus are being built
+    // the grid starts from the consensus or the target
+    const bool reference = core().workspace().RefConfig != nullptr;
+    FGridItem->setEnabled(reference);
+    FGridMagnification->setEnabled(reference);
+}
+
+void TPlotDataF::DeformationGridClick()
+{
+    FGridSettings.Shown = FGridItem->isChecked();
+    WriteGridSettings(core().settings(), kGridKey, FGridSettings);
+    optionsChanged();
+}
+
+void TPlotDataF::GridMagnificationClick()
+{
+    const auto m = AskGridMagnification(this, FGridSettings.Magnification);
+    if (!m)
+        return;
+    FGridSettings.Magnification = *m;
+    FGridItem->setChecked(true);
+    DeformationGridClick();
+}
+
 int TPlotDataF::shown() const { return spinner()->value(); }
+
+void TPlotDataF::showSpecimen(int number)
+{
+    const TWorkspace& ws = core().workspace();
+    const int count = ws.Data ? ws.Data->Count() : 0;
+    {
+        const QSignalBlocker block(spinner());
+        spinner()->setMaximum(std::max(count, 1));
+        spinner()->setEnabled(count > 1);
+        spinner()->setValue(std::clamp(number, 1, std::max(count, 1)));
+    }
+    redraw();
+}
 
 void TPlotDataF::optionsChanged()
 {
@@ -112,13 +170,25 @@ std::optional<TPlotCanvas> TPlotDataF::paint()
     const TSpecimen& s = (*ws.Data)[shown() - 1];
     const std::string path = SpecimenPhotoPath(ws, s);
     std::vector<double> drawn = drawnFrom(s, shown());
+    const TDeformationGrid* grid = nullptr;
+    if (gridShown() && ws.RefConfig) {
+        // the grid follows the consensus as well
+        const std::vector<double> ref = drawnFrom(*ws.RefConfig, 0);
+        drawn.insert(drawn.end(), ref.begin(), ref.end());
+        if (const auto error
+            = FGrid->Update(*ws.RefConfig, s, GridLayoutFor(FGridSettings.Magnification), TGridFit::Similarity))
+            showErrorLater(*error);
+        grid = FGrid.get();
+    } else {
+        FGrid->Clear();
+    }
     if (!FOptionsChanged && path == FPhotoPath && drawn == FDrawn)
         return std::nullopt; // the view shows just this
     FOptionsChanged = false;
     FDrawn = std::move(drawn);
     loadPhoto(path);
     try {
-        return TPlotCanvas {PaintSpecimenPlot(s, FPhoto, *o), {}};
+        return TPlotCanvas {PaintSpecimenPlot(s, FPhoto, *o, grid, kSpecimenGridPen), {}};
     } catch (const EvekException& e) {
         showErrorLater(e.what());
         return TPlotCanvas {{}, ToQString(e.what())};

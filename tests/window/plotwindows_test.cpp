@@ -118,7 +118,9 @@ private slots:
         QCOMPARE(menuTexts(w),
             QStringList({QStringLiteral("&File: Save consensus...|Save aligned...|-|Save image ...|Print image "
                                         "...|-|View report|-|E&xit"),
-                QStringLiteral("Edit: Copy as BMP"), QStringLiteral("Options: Options...|Defaults|-|Vectors|Points"),
+                QStringLiteral("Edit: Copy as BMP"),
+                QStringLiteral("Options: Options...|Defaults|-|Vectors|Points|-|Deformation grid|Grid "
+                               "magnification ..."),
                 QStringLiteral("Help: Contents|-|About...")}));
         QVERIFY(!w->points() && !w->vectors());
         // the canvas is the view's, and follows it
@@ -337,7 +339,8 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Plot specimens"));
         QCOMPARE(menuTexts(w),
             QStringList({QStringLiteral("&File: Save image ...|&Print image ...|-|&View report|-|E&xit"),
-                QStringLiteral("&Edit: &Copy as BMP"), QStringLiteral("&Option: Plot options|Defaults"),
+                QStringLiteral("&Edit: &Copy as BMP"),
+                QStringLiteral("&Option: Plot options|Defaults|-|Deformation grid|Grid magnification ..."),
                 QStringLiteral("&Help: &Contents|-|&About")}));
         QCOMPARE(hintOf(w, "Defaults"), QStringLiteral("Restore options to default"));
         QCOMPARE(hintOf(w, "&Copy as BMP"), QStringLiteral("Copy plot to clipboard"));
