@@ -12,11 +12,14 @@
 #include "plot/widgets/spinedit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -87,6 +90,10 @@ private slots:
         QCOMPARE(t->item(0, TStudyCheckF::ColID)->text(), QStringLiteral("F01 "));
         QCOMPARE(t->item(0, TStudyCheckF::ColSize)->text(), QStringLiteral("800 x 600"));
         QVERIFY(c->summary()->text().startsWith(QStringLiteral("12 specimens, 0 flagged")));
+        // the outliers of the check, and they alone, are marked
+        for (int r = 0; r < 12; ++r)
+            QCOMPARE(t->item(r, TStudyCheckF::ColOutlier)->text() == QStringLiteral("outlier"),
+                c->check().Rows[size_t(r)].Outlier);
 
         // sorted by distance, the farthest specimen first: numbers, not texts
         t->sortItems(TStudyCheckF::ColDistance, Qt::DescendingOrder);
@@ -164,14 +171,27 @@ private slots:
         w->gridSpinner()->setValue(7);
         QVERIFY(w->grid().Lines() != lines1);
         QVERIFY(w->view()->image() != first);
-        // kept in the settings, and a new window starts with it
+        // a magnification of 3 moves the grid lines three times as far
+        const auto lines7 = w->grid().Lines();
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            d->setDoubleValue(3);
+            d->accept();
+        });
+        w->menuAction(QStringLiteral("Grid magnification ..."))->trigger();
+        QCOMPARE(w->gridSettings().Magnification, 3.0);
+        QVERIFY(w->grid().Lines() != lines7);
+        // kept in the settings, and a new window starts with them
         TIniFile ini(s.settingsPath());
         QVERIFY(IniReadBool(ini, "DeformationGrid", "Consensus", false));
+        QCOMPARE(IniReadFloat(ini, "DeformationGrid", "ConsensusMagnification", 1), 3.0);
         w->close();
         s.click("PlotConsenBtn");
         auto* again = s.window<TPlotConF>(WinPlotCon);
         QVERIFY(again->gridShown());
         QVERIFY(again->grid().Ready());
+        QCOMPARE(again->gridSettings().Magnification, 3.0);
     }
 
     void targetPlotGridGoesToTheTarget()
