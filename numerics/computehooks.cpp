@@ -16,6 +16,7 @@ bool RunUnderGauge(const TComputeHooks& hooks, bool busyWithoutGauge, const std:
     if (busy)
         hooks.busy();
     auto finish = [&] {
+        hooks.progressText("");
         if (gauge)
             hooks.showGauge(false);
         if (busy)

@@ -24,8 +24,17 @@ struct TComputeHooks {
     // raises EvekStopped at its next point of return (a pass, a specimen, a
     // row) and leaves its results unmade.
     std::function<bool()> StopRequested;
+    // What runs and how far it is, beside the gauge ("GPA pass 3"); empty
+    // when the step ends.
+    std::function<void(const std::string& text)> SetProgressText;
 
     bool hasGauge() const { return ShowGauge || SetProgress; }
+
+    void progressText(const std::string& text) const
+    {
+        if (SetProgressText)
+            SetProgressText(text);
+    }
 
     // Raises EvekStopped when the user has asked the step to stop.
     void checkStop() const
@@ -69,7 +78,8 @@ struct TComputeHooks {
 };
 
 // Runs a long computation under the gauge: shows it at 0 with the busy
-// cursor, and on every way out hides it and restores the cursor. Running out
+// cursor, and on every way out hides it, empties the progress text and
+// restores the cursor. Running out
 // of memory calls discard, then shows the error box once the gauge is gone,
 // and gives false; any other error calls discard and is raised again.
 // busyWithoutGauge sets the busy cursor also when there is no gauge.

@@ -5,6 +5,7 @@
 #include "numerics/computehooks.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace vek {
@@ -88,8 +89,51 @@ bool fullAndLarge(const Tmatrix& a, int n)
 
 const char* const SingularLU = "LUDCMP: Problem in calculation - matrix is singular";
 
-template <class Acc> void ludcmp(const Acc& a, int n, TiVect& index, double& d)
+// How far a factoring is, for its progress text: column j of n costs about
+// (j - 1)^2 / 2 steps above the diagonal and (n - j + 1)(j - 1) below it.
+class TFactorProgress {
+public:
+    TFactorProgress(const TComputeHooks* hooks, const std::string& what, int n)
+        : FHooks(hooks && n > 300 ? hooks : nullptr), FWhat(what), Fn(n)
+    {
+        if (!FHooks)
+            return;
+        for (int j = 1; j <= n; ++j)
+            FTotal += cost(j);
+        FLast = std::chrono::steady_clock::now();
+        FHooks->checkStop();
+        FHooks->progressText(FWhat + ": 0 %");
+    }
+    // After column j.
+    void column(int j)
+    {
+        if (!FHooks)
+            return;
+        FDone += cost(j);
+        const auto now = std::chrono::steady_clock::now();
+        if (now - FLast < std::chrono::milliseconds(50))
+            return;
+        FLast = now;
+        FHooks->checkStop();
+        FHooks->progressText(FWhat + ": " + std::to_string(static_cast<int>(100 * FDone / FTotal)) + " %");
+        FHooks->processMessages();
+    }
+
+private:
+    double cost(int j) const { return 0.5 * (j - 1.0) * (j - 1.0) + (Fn - j + 1.0) * (j - 1.0) + 1; }
+
+    const TComputeHooks* FHooks;
+    const std::string& FWhat;
+    int Fn;
+    double FTotal = 0;
+    double FDone = 0;
+    std::chrono::steady_clock::time_point FLast;
+};
+
+template <class Acc>
+void ludcmp(const Acc& a, int n, TiVect& index, double& d, const TComputeHooks* hooks, const std::string& what)
 {
+    TFactorProgress progress(hooks, what, n);
     std::vector<double> scale(static_cast<size_t>(n > 0 ? n : 0));
     d = 1.0;
     for (int i = 1; i <= n; ++i) {
@@ -145,6 +189,7 @@ template <class Acc> void ludcmp(const Acc& a, int n, TiVect& index, double& d)
             for (int i = j + 1; i <= n; ++i)
                 a.put(i, j, a.get(i, j) * r);
         }
+        progress.column(j);
     }
     if (a.get(n, n) == 0)
         a.put(n, n, 1e-20);
@@ -202,12 +247,12 @@ void lubksbImpl(const Acc& a, int n, const TiVect& index, const Vec& b, const TC
 
 } // namespace
 
-void LUDCMP(Tmatrix& a, int n, TiVect& index, double& d)
+void LUDCMP(Tmatrix& a, int n, TiVect& index, double& d, const TComputeHooks* hooks, const std::string& what)
 {
     if (fullAndLarge(a, n))
-        ludcmp(FullAccess {a.fullData(), a.nCols()}, n, index, d);
+        ludcmp(FullAccess {a.fullData(), a.nCols()}, n, index, d, hooks, what);
     else
-        ludcmp(CheckedAccess {a}, n, index, d);
+        ludcmp(CheckedAccess {a}, n, index, d, hooks, what);
 }
 
 void lubksb(const Tmatrix& a, int n, const TiVect& index, TVect& b, const TComputeHooks* hooks)

@@ -131,8 +131,12 @@ private:
 
 // LU decomposition with scaled partial pivoting of rows and columns 1..n of a,
 // in place. index(j) receives the row exchanged with row j at step j, d the
-// parity of the exchanges (+1 or -1).
-void LUDCMP(Tmatrix& a, int n, TiVect& index, double& d);
+// parity of the exchanges (+1 or -1). With hooks, a matrix of more than 300
+// rows, which takes a while, shows `what` and how far it is ("...: 45 %") in
+// the progress text, lets window messages run every 50 ms or so and raises
+// EvekStopped once a stop is asked for.
+void LUDCMP(
+    Tmatrix& a, int n, TiVect& index, double& d, const TComputeHooks* hooks = nullptr, const std::string& what = {});
 
 // Solves with a decomposition from LUDCMP; b holds the right-hand side in
 // elements 1..n and receives the solution. hooks, when given, let the user

@@ -8,6 +8,7 @@
 #include "numerics/matrix.h"
 #include "numerics/svd.h"
 
+#include <chrono>
 #include <cmath>
 
 namespace vek {
@@ -85,6 +86,27 @@ void setBounds(TSpecimen& Ref, TdataList& Aligned, TBounds& Bounds)
     }
 }
 
+// Lets window messages run every 50 ms or so within a long loop, and hears a
+// stop there.
+class TPump {
+public:
+    explicit TPump(const TComputeHooks& hooks) : FHooks(hooks), FLast(std::chrono::steady_clock::now()) { }
+    void operator()()
+    {
+        FHooks.checkStop();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - FLast >= std::chrono::milliseconds(50)) {
+            FLast = now;
+            FHooks.processMessages();
+            FHooks.checkStop();
+        }
+    }
+
+private:
+    const TComputeHooks& FHooks;
+    std::chrono::steady_clock::time_point FLast;
+};
+
 void writeLine(const AddProc& add, const std::string& line)
 {
     if (add)
@@ -127,10 +149,15 @@ void runGPA(const AddProc& add, const TComputeHooks& hooks, std::unique_ptr<TSpe
 
     int pass = 0;
     double change = 0;
+    TPump pump(hooks);
     do {
         ++pass;
+        hooks.progressText("GPA pass " + std::to_string(pass));
+        pump();
         Mean->clear();
         for (int j = 0; j < nSpec; ++j) {
+            if (j % 256 == 255)
+                pump();
             TSpecimen& S = Data[j];
             TSpecimen* A;
             if (pass == 1) {
@@ -188,7 +215,12 @@ void runLsfit(const AddProc& add, const TComputeHooks& hooks, TSpecimen& Ref, Td
     writeLine(add, " ");
     writeLine(add, "LS computations:");
 
+    TPump pump(hooks);
     for (int i = 1; i <= nSpec; ++i) {
+        if (i % 64 == 1) {
+            hooks.progressText("Fitting specimen " + std::to_string(i) + " of " + std::to_string(nSpec));
+            pump();
+        }
         TSpecimen& S = Data[i - 1];
         checkShape(S, i, Ref.nLM(), is2D);
         checkSize(S, "Specimen " + std::to_string(i));

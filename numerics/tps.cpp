@@ -9,7 +9,8 @@
 
 namespace vek {
 
-void ComputeLMatrix(const TSpecimen& Source, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& Index)
+void ComputeLMatrix(
+    const TSpecimen& Source, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& Index, const TComputeHooks* hooks)
 {
     const int n = static_cast<int>(Source.nLM());
     if (!L)
@@ -57,7 +58,7 @@ void ComputeLMatrix(const TSpecimen& Source, std::unique_ptr<Tmatrix>& L, std::u
         ThrowBounds("TiVect.puti", Index->n() + 1);
     double parity = 0;
     try {
-        LUDCMP(l, n + 3, *Index, parity);
+        LUDCMP(l, n + 3, *Index, parity, hooks, "Setting up the spline of " + std::to_string(n) + " landmarks");
     } catch (const EvekException&) {
         throw EvekException("Problem in computing bending energy matrix,\nco-linear landmarks?");
     }

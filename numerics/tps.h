@@ -17,8 +17,11 @@ struct TComputeHooks;
 
 // Builds the (n+3) x (n+3) matrix L of the source and factors it in place
 // with LUDCMP. L is created ("L matrix", Rectangular) and Index (n+3
-// elements) when they hold none.
-void ComputeLMatrix(const TSpecimen& Source, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& Index);
+// elements) when they hold none. The factoring costs n^3 / 3 steps: with
+// hooks, a system of many landmarks says how far it is in the progress text,
+// lets window messages run and stops when asked (EvekStopped).
+void ComputeLMatrix(const TSpecimen& Source, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& Index,
+    const TComputeHooks* hooks = nullptr);
 
 // Solves for the coefficients that map the source onto Target: W (n+3 points,
 // existing) receives the kernel weights in points 1..n and the affine part
