@@ -27,6 +27,7 @@ TComputeHooks TActionContext::computeHooks() const
     h.ProcessMessages = [this] { ui.ProcessMessages(); };
     h.ErrorMessage = [this](const std::string& text) { ui.ErrorMessage(text); };
     h.StopRequested = [this] { return stopRequested(); };
+    h.SetProgressText = [this](const std::string& text) { ui.SetProgressText(text); };
     return h;
 }
 

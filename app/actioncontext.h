@@ -3,6 +3,7 @@
 #include "numerics/computehooks.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,9 @@ struct TActionContext {
     TUserInterface& ui;
     // Worker threads of the image steps: 0 for all cores.
     unsigned imageThreads = 0;
+    // The memory the unwarped and estimated images may keep, in bytes: 0 for
+    // the default, a quarter of the machine's memory.
+    std::int64_t imageMemory = 0;
     // Asks the window to close these plot windows (TWindowFlag values).
     std::function<void(unsigned windows)> closeWindows;
     // Set when the user asks the running step to stop; cleared as each action

@@ -17,6 +17,7 @@
 #include "imaging/imagefiles.h"
 #include "imaging/pictures.h"
 #include "imaging/unwarp.h"
+#include "imaging/workers.h"
 #include "model/specimen.h"
 #include "model/vectors.h"
 #include "numerics/matrix.h"
@@ -25,6 +26,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,12 +86,7 @@ TOutcome TEstimationWorkflow::EstimateImagesActionExecute()
     if (!ws.Data || ws.Data->empty() || !ws.EstimatedConfigsData || ws.EstimatedConfigsData->empty()
         || static_cast<int>((*ws.EstimatedConfigsData)[0].nLM()) != ws.nLM)
         return TOutcome::Failed; // no targets that match the data
-    ws.EstimatedPictures = std::make_unique<TPicturesList>();
-    // A run that stops on an error keeps the images of the targets it
-    // finished and can be started again; only a finished run moves on.
-    const TImageProgress progress(FCtx.ui, FCtx.imageThreads);
-    // No reference stays behind: each target is one only while it is worked on.
-    ws.RefConfig.reset();
+    const TImageProgress progress(FCtx);
     FCtx.report("@H..... Estimate target images .....");
     // Every specimen needs its photograph; say which one has none before
     // anything is computed.
@@ -101,6 +98,8 @@ TOutcome TEstimationWorkflow::EstimateImagesActionExecute()
                 + ") names no image:\nno target image can be estimated.";
             FCtx.report("*** error: " + text.substr(0, text.find('\n')) + " " + text.substr(text.find('\n') + 1));
             FCtx.ui.ErrorMessage(text);
+            ws.EstimatedPictures = std::make_unique<TPicturesList>(0);
+            ws.RefConfig.reset();
             return TOutcome::Failed;
         }
     }
@@ -109,52 +108,103 @@ TOutcome TEstimationWorkflow::EstimateImagesActionExecute()
     const int nSpec = ws.Data->Count();
     const double perSpec = 100.0 / (static_cast<double>(nSpec) * nTargets);
     const TComputeHooks hooks = progress.fitHooks(); // the fit runs without the gauge
-    for (int k = 1; k <= nTargets; ++k) {
-        TSpecimen& T = targets[k - 1];
-        FCtx.report(" ");
-        FCtx.report("Least-squares alignment of coordinates to target configuration: " + std::to_string(k));
-        // The fit works on a copy of the data, which stay in the
-        // coordinates of their file.
-        const auto copy = CopyOfData(*ws.Data);
-        TdataList& data = *copy;
-        std::unique_ptr<TdataList> aligned;
-        TBounds bounds;
-        if (!lsfit2(FCtx.reportProc(), hooks, T, data, aligned, bounds))
-            return TOutcome::Failed;
-        aligned.reset();
-        Rescale(T, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize * ws.SizeFactor);
-        T.MinMax();
-        ws.RefBounds = {T.xMin(), T.yMax(), T.xMax(), T.yMin()};
-        FCtx.report("Unwarp specimens to target");
-        std::unique_ptr<Tmatrix> L;
-        std::unique_ptr<TiVect> index;
-        ComputeLMatrix(T, L, index);
-        const TUnwarpFrame frame = UnwarpFrame(ws.AveImageWidth, ws.AveImageHeight, T.xMax(), T.yMax());
-        ws.OutWidth = frame.OutWidth;
-        ws.OutHeight = frame.OutHeight;
-        std::vector<TUnwarpJob> jobs;
-        for (auto& s : data) {
-            s->RestoreOrigScale();
-            jobs.push_back({s.get(), ResolveImageName(s->ImageFn(), ws.DataDir)});
+    // The run works on copies of the targets and of what it sets in the
+    // workspace: a stop leaves everything as it was; a run that an error
+    // stops keeps the images of the targets it finished, and the targets
+    // worked on, and can be started again.
+    auto pictures = std::make_unique<TPicturesList>(0);
+    std::vector<std::unique_ptr<TSpecimen>> worked;
+    TRefBounds bounds = ws.RefBounds;
+    TUnwarpFrame lastFrame {ws.OutWidth, ws.OutHeight};
+    auto commit = [&] {
+        for (size_t k = 0; k < worked.size(); ++k) {
+            TSpecimen& T = targets[static_cast<int>(k)];
+            T.Copy(*worked[k]);
+            T.setOrigCentroid(worked[k]->OrigCentroid());
+            T.setOrigCsize(worked[k]->OrigCsize());
         }
-        // The gauge moves on across the targets.
-        const double base = (k - 1) * 100.0 / nTargets;
-        int current = 0;
-        TImageSum sum;
-        const TUnwarpControl control = progress.control([&](int rows, int total) {
-            if (total > 0)
-                progress.set(static_cast<int>(std::trunc(base + current * perSpec + perSpec * 0.75 * rows / total)));
-        });
-        UnwarpSpecimens(T, *L, *index, jobs, frame, control, [&](int j, std::unique_ptr<QImage> image) {
-            if (image)
-                sum.add(*image); // each unwarped image goes as soon as it is added
-            current = j + 1;
-            progress.set(static_cast<int>(std::trunc(base + current * perSpec)));
-        });
-        FCtx.report("Average the unwarped images");
-        ws.EstimatedPictures->Add(sum.average(nSpec));
-        progress.set(k * 100 / nTargets);
+        ws.EstimatedPictures = std::move(pictures);
+        // No reference stays behind: each target is one only while it is
+        // worked on.
+        ws.RefConfig.reset();
+        ws.RefBounds = bounds;
+        ws.OutWidth = lastFrame.OutWidth;
+        ws.OutHeight = lastFrame.OutHeight;
+    };
+    try {
+        std::optional<TImageRunPlan> plan;
+        TUnwarpFrame planned;
+        for (int k = 1; k <= nTargets; ++k) {
+            const std::string which = "Target " + std::to_string(k) + " of " + std::to_string(nTargets);
+            progress.text(which + ": fitting");
+            std::unique_ptr<TSpecimen> T;
+            targets[k - 1].CopyTo(T);
+            T->setOrigCentroid(targets[k - 1].OrigCentroid());
+            T->setOrigCsize(targets[k - 1].OrigCsize());
+            FCtx.report(" ");
+            FCtx.report("Least-squares alignment of coordinates to target configuration: " + std::to_string(k));
+            // The fit works on a copy of the data, which stay in the
+            // coordinates of their file.
+            const auto copy = CopyOfData(*ws.Data);
+            TdataList& data = *copy;
+            std::unique_ptr<TdataList> aligned;
+            TBounds fitBounds;
+            if (!lsfit2(FCtx.reportProc(), hooks, *T, data, aligned, fitBounds)) {
+                commit();
+                return TOutcome::Failed;
+            }
+            aligned.reset();
+            Rescale(*T, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize * ws.SizeFactor);
+            T->MinMax();
+            bounds = {T->xMin(), T->yMax(), T->xMax(), T->yMin()};
+            FCtx.report("Unwarp specimens to target");
+            std::unique_ptr<Tmatrix> L;
+            std::unique_ptr<TiVect> index;
+            ComputeLMatrix(*T, L, index, &hooks);
+            const TUnwarpFrame frame = UnwarpFrame(ws.AveImageWidth, ws.AveImageHeight, T->xMax(), T->yMax());
+            lastFrame = frame;
+            std::vector<TUnwarpJob> jobs;
+            for (auto& s : data) {
+                s->RestoreOrigScale();
+                jobs.push_back({s.get(), ResolveImageName(s->ImageFn(), ws.DataDir)});
+            }
+            if (!plan || frame.OutWidth != planned.OutWidth || frame.OutHeight != planned.OutHeight) {
+                plan = PlanImageRun(FCtx, jobs, frame);
+                planned = frame;
+            }
+            if (!plan) {
+                commit();
+                return TOutcome::Failed;
+            }
+            if (pictures->budget() != plan->imageBudget && pictures->empty())
+                pictures = std::make_unique<TPicturesList>(plan->imageBudget);
+            // The gauge moves on across the targets.
+            const double base = (k - 1) * 100.0 / nTargets;
+            TImageSum sum;
+            TUnwarpRun run = progress.run();
+            run.frame = frame;
+            run.photographsAtOnce = plan->photographsAtOnce;
+            run.sum = &sum; // each unwarped image goes as soon as it is added
+            run.progress = [&](int done, double share) {
+                progress.set(
+                    static_cast<int>(std::trunc(base + done * perSpec + perSpec * 0.75 * (done < nSpec ? share : 0))));
+                progress.text(which + ": unwarping " + std::to_string(std::min(done + 1, nSpec)) + " of "
+                    + std::to_string(nSpec));
+            };
+            UnwarpSpecimens(*T, *L, *index, jobs, run);
+            FCtx.report("Average the unwarped images");
+            progress.text(which + ": averaging");
+            pictures->Add(sum.average(nSpec, progress.control({})));
+            worked.push_back(std::move(T));
+            progress.set(k * 100 / nTargets);
+        }
+    } catch (const EvekStopped&) {
+        throw;
+    } catch (...) {
+        commit();
+        throw;
     }
+    commit();
     FCtx.view.setMenu(TMenu::ImageAdjustments, false);
     FCtx.view.setAction(TAction::EstimateImages, false);
     ws.EstimatesSaved = false;
@@ -210,24 +260,52 @@ TOutcome TEstimationWorkflow::SaveEstimatesClick()
         return TOutcome::Cancelled;
     const std::filesystem::path folder = std::filesystem::path(*chosen).parent_path();
     TdataList& configs = *ws.EstimatedConfigsData;
-    std::vector<std::string> names, paths;
-    for (int i = 1; i <= configs.Count(); ++i) {
-        names.push_back(ws.ImageBaseName + "_" + ZeroPadded(i, 3) + ws.ImageType);
-        paths.push_back((folder / names.back()).string());
-    }
+    std::vector<std::string> paths;
+    for (int i = 1; i <= configs.Count(); ++i)
+        paths.push_back((folder / (ws.ImageBaseName + "_" + ZeroPadded(i, 3) + ws.ImageType)).string());
     if (!MayReplaceFiles(FCtx.ui, paths))
         return TOutcome::Cancelled;
-    const TImageProgress progress(FCtx.ui, FCtx.imageThreads, TImageProgress::TGauge::Hidden);
-    for (int i = 1; i <= configs.Count(); ++i) {
-        TSpecimen& c = configs[i - 1];
-        c.setID("Estimated shape-" + std::to_string(i));
-        c.setImageFn(names[static_cast<std::size_t>(i - 1)]);
-        SaveImage(*(*ws.EstimatedPictures)[i - 1], paths[static_cast<std::size_t>(i - 1)]);
-        progress.pump();
+    const TImageProgress progress(FCtx, TImageProgress::TGauge::Hidden);
+    // A stop leaves the names as they were.
+    std::vector<std::pair<std::string, std::string>> names;
+    for (const auto& c : configs)
+        names.emplace_back(c->ID(), c->ImageFn());
+    try {
+        for (int i = 1; i <= configs.Count(); ++i) {
+            TSpecimen& c = configs[i - 1];
+            c.setID("Estimated shape-" + std::to_string(i));
+            c.setImageFn(ws.ImageBaseName + "_" + ZeroPadded(i, 3) + ws.ImageType);
+        }
+        // The images are encoded and written on the worker threads.
+        const TPicturesList& pictures = *ws.EstimatedPictures;
+        const int count = std::min(configs.Count(), pictures.Count());
+        auto saving = [&](int done) {
+            progress.text("Saving image " + std::to_string(std::min(done + 1, count)) + " of " + std::to_string(count));
+            progress.pump();
+        };
+        saving(0);
+        ParallelFor(
+            count, FCtx.imageThreads,
+            [&](int k) {
+                if (pictures.HasImage(k))
+                    SaveImage(pictures.get(k), paths[static_cast<size_t>(k)], &FCtx.stop);
+            },
+            saving, &FCtx.stop, TCaller::Waits);
+        progress.text("Saving " + std::filesystem::path(*chosen).filename().string());
+        std::ostringstream out;
+        WriteVekData(out, configs, [&progress] {
+            progress.pump();
+            progress.checkStop();
+        });
+        progress.checkStop();
+        SaveFileAtomic(*chosen, out.str());
+    } catch (const EvekStopped&) {
+        for (int i = 0; i < configs.Count() && i < static_cast<int>(names.size()); ++i) {
+            configs[i].setID(names[static_cast<size_t>(i)].first);
+            configs[i].setImageFn(names[static_cast<size_t>(i)].second);
+        }
+        throw;
     }
-    std::ostringstream out;
-    WriteVekData(out, configs, [&progress] { progress.pump(); });
-    SaveFileAtomic(*chosen, out.str());
     ws.EstimatesSaved = true;
     return TOutcome::Done;
 }

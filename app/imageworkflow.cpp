@@ -14,6 +14,8 @@
 #include "imaging/imagefiles.h"
 #include "imaging/pictures.h"
 #include "imaging/unwarp.h"
+#include "imaging/workers.h"
+#include "model/exception.h"
 #include "model/specimen.h"
 #include "model/vectors.h"
 #include "numerics/matrix.h"
@@ -50,11 +52,23 @@ int numberWidth(int n) { return static_cast<int>(std::nearbyint(std::log10(stati
 
 } // namespace
 
+TImageWorkflow::TImageWorkflow(TActionContext& ctx) : FCtx(ctx) { }
+
+TImageWorkflow::~TImageWorkflow() = default;
+
 void TImageWorkflow::clear()
 {
     FCtx.ws.UnwarpedPictures.reset();
     FCtx.ws.AverageBitmap.reset();
     FCtx.ws.UnwarpedSaved = FCtx.ws.AverageSaved = true; // nothing is left to save
+    FSum.reset();
+    FSumOf = nullptr;
+}
+
+void TImageWorkflow::setSaveAsUnwarped(std::optional<std::string> chosenFile, bool keep)
+{
+    FSaveAs = std::move(chosenFile);
+    FKeepSaved = keep;
 }
 
 TOutcome TImageWorkflow::UnwarpImagesActionExecute()
@@ -62,48 +76,109 @@ TOutcome TImageWorkflow::UnwarpImagesActionExecute()
     TWorkspace& ws = FCtx.ws;
     if (!ws.Data || ws.Data->empty() || !ws.RefConfig)
         return TOutcome::Failed;
+    if (FSaveAs && !IsSupportedImageType(*FSaveAs)) {
+        FCtx.ui.ErrorMessage("Unsupported output file type (" + UpperExtension(*FSaveAs) + ")");
+        return TOutcome::Failed;
+    }
     FCtx.report("@H..... Unwarping .....");
     FCtx.report("Begin unwarping at:     " + now());
-    const TImageProgress progress(FCtx.ui, FCtx.imageThreads);
-    // A run, finished or not, leaves aligned data and images not saved.
-    ws.AlignedSaved = false;
-    ws.UnwarpedSaved = false;
-    ws.UnwarpedPictures = std::make_unique<TPicturesList>();
-    std::unique_ptr<Tmatrix> L;
-    std::unique_ptr<TiVect> index;
-    ComputeLMatrix(*ws.RefConfig, L, index);
-    const TRefBounds unshifted = ws.RefBounds;
-    ws.RefBounds.XMin += ws.DeltaX;
-    ws.RefBounds.XMax += ws.DeltaX;
-    ws.RefBounds.YMax += ws.DeltaY;
-    ws.RefBounds.YMin += ws.DeltaY;
+    const TImageProgress progress(FCtx);
+    const int n = ws.nSpec > 0 ? ws.nSpec : ws.Data->Count();
+    // The run works on its own copies: a stop leaves the workspace as it was;
+    // an error keeps the images made before it.
+    auto store = std::make_unique<TPicturesList>(0);
+    std::vector<char> delivered(static_cast<size_t>(ws.Data->Count()), 0);
+    std::vector<TUnwarpJob> jobs;
+    TUnwarpFrame frame;
+    auto sum = std::make_unique<TImageSum>();
     try {
-        const TUnwarpFrame frame
-            = UnwarpFrame(ws.AveImageWidth, ws.AveImageHeight, ws.RefBounds.XMax, ws.RefBounds.YMax);
-        std::vector<TUnwarpJob> jobs;
-        for (auto& s : *ws.Data) {
+        std::unique_ptr<Tmatrix> L;
+        std::unique_ptr<TiVect> index;
+        const TComputeHooks hooks = progress.fitHooks();
+        ComputeLMatrix(*ws.RefConfig, L, index, &hooks);
+        TRefBounds bounds = ws.RefBounds;
+        bounds.XMin += ws.DeltaX;
+        bounds.XMax += ws.DeltaX;
+        bounds.YMax += ws.DeltaY;
+        bounds.YMin += ws.DeltaY;
+        frame = UnwarpFrame(ws.AveImageWidth, ws.AveImageHeight, bounds.XMax, bounds.YMax);
+        const auto data = CopyOfData(*ws.Data);
+        for (auto& s : *data) {
             s->RestoreOrigScale();
             jobs.push_back(
                 {s.get(), s->ImageFn().empty() ? std::string() : ResolveImageName(s->ImageFn(), ws.DataDir)});
         }
-        ws.OutWidth = frame.OutWidth;
-        ws.OutHeight = frame.OutHeight;
-        const double perSpec = 100.0 / ws.nSpec;
-        int current = 0;
-        const TUnwarpControl control = progress.control([&](int rows, int total) {
-            if (total > 0)
-                progress.set(static_cast<int>(std::trunc(current * perSpec))
-                    + static_cast<int>(std::nearbyint(perSpec * 0.75 * rows / total)));
-        });
-        UnwarpSpecimens(*ws.RefConfig, *L, *index, jobs, frame, control, [&](int i, std::unique_ptr<QImage> image) {
-            ws.UnwarpedPictures->Add(std::move(image));
-            current = i + 1;
-            progress.set(static_cast<int>(std::trunc(current * perSpec)));
-        });
+        const auto plan = PlanImageRun(FCtx, jobs, frame);
+        if (!plan)
+            return TOutcome::Failed; // refused before it started: nothing changes
+        store = std::make_unique<TPicturesList>(plan->imageBudget);
+        store->resize(static_cast<int>(jobs.size()));
+        // "Save all unwarped images ..." as the images come
+        std::filesystem::path base;
+        std::string ext;
+        int width = 0;
+        if (FSaveAs) {
+            base = *FSaveAs;
+            ext = UpperExtension(base);
+            base.replace_extension();
+            width = numberWidth(n);
+        }
+        const double perSpec = 100.0 / n;
+        TUnwarpRun run = progress.run();
+        run.frame = frame;
+        run.photographsAtOnce = plan->photographsAtOnce;
+        run.sum = sum.get();
+        run.progress = [&](int done, double share) {
+            if (done >= n) {
+                progress.set(100);
+                return;
+            }
+            progress.set(static_cast<int>(std::trunc(done * perSpec))
+                + static_cast<int>(std::nearbyint(perSpec * 0.75 * share)));
+            progress.text("Unwarping " + std::to_string(done + 1) + " of " + std::to_string(n));
+        };
+        run.deliver = [&](int i, const QImage& image) {
+            if (FSaveAs)
+                SaveImage(image, base.string() + ZeroPadded(i + 1, width) + ext, &FCtx.stop);
+            if (!FSaveAs || FKeepSaved)
+                store->put(i, image);
+            else
+                store->putDropped(i, image.size());
+            delivered[static_cast<size_t>(i)] = 1;
+        };
+        progress.text("Unwarping 1 of " + std::to_string(n));
+        UnwarpSpecimens(*ws.RefConfig, *L, *index, jobs, run);
+        progress.set(100);
+        ws.RefBounds = bounds;
+    } catch (const EvekStopped&) {
+        throw;
     } catch (...) {
-        ws.RefBounds = unshifted; // a run that stops can be started again as it was
+        // The images made before the error stay; a run, finished or not,
+        // leaves the aligned data and the images not saved.
+        size_t made = 0;
+        while (made < jobs.size() && (jobs[made].imagePath.empty() || delivered[made]))
+            ++made;
+        store->resize(static_cast<int>(made));
+        ws.UnwarpedPictures = std::move(store);
+        FSum.reset();
+        FSumOf = nullptr;
+        if (frame.OutWidth > 0 || frame.OutHeight > 0) {
+            ws.OutWidth = frame.OutWidth;
+            ws.OutHeight = frame.OutHeight;
+        }
+        ws.AlignedSaved = false;
+        ws.UnwarpedSaved = false;
         throw;
     }
+    ws.UnwarpedPictures = std::move(store);
+    FSum = std::move(sum);
+    FSumOf = ws.UnwarpedPictures.get();
+    ws.OutWidth = frame.OutWidth;
+    ws.OutHeight = frame.OutHeight;
+    ws.AlignedSaved = false;
+    ws.UnwarpedSaved = FSaveAs.has_value();
+    if (FSaveAs)
+        ws.LastDir = FolderOf(*FSaveAs);
     FCtx.report("Completed unwarping at: " + now());
     FCtx.view.setAction(TAction::UnwarpImages, false);
     FCtx.view.setAction(TAction::AverageImages, true);
@@ -118,13 +193,14 @@ TOutcome TImageWorkflow::AverageImagesActionExecute()
         FCtx.report("*** error: no unwarped pictures to average.");
         return TOutcome::Failed;
     }
-    const TImageProgress progress(FCtx.ui, FCtx.imageThreads);
+    const TImageProgress progress(FCtx);
     FCtx.report("@H..... Image averaging .....");
     FCtx.report("Begin averaging at:     " + now());
     if (ws.UnwarpedPictures->CountImages() == 0) {
         FCtx.report("*** error: no unwarped pictures to average.");
         return TOutcome::Failed;
     }
+    progress.text("Averaging");
     const int nSpec = std::max(ws.nSpec, 1);
     // the gauge shows the row being written, 0-based, so it stays below
     // 100 / nSpec: averaging is the last part of a run that counts specimens
@@ -132,13 +208,18 @@ TOutcome TImageWorkflow::AverageImagesActionExecute()
         if (total > 0)
             progress.set(std::max(0, rows - 1) * 100 / total / nSpec);
     });
-    auto average = AverageImages(*ws.UnwarpedPictures, control);
+    // The sums of the unwarp run give the average of its images without
+    // reading them again.
+    auto average = FSum && FSumOf == ws.UnwarpedPictures.get() ? FSum->average(FSum->count(), control)
+                                                               : AverageImages(*ws.UnwarpedPictures, control);
     if (!average)
         return TOutcome::Failed; // images without pixels: nothing to average
     ws.OutWidth = average->width();
     ws.OutHeight = average->height();
     ws.AverageBitmap = std::move(average);
     ws.AverageSaved = false;
+    FSum.reset();
+    FSumOf = nullptr;
     FCtx.report("Completed averaging at: " + now());
     FCtx.view.setAction(TAction::AverageImages, false);
     FCtx.view.setAction(TAction::UnwarpImages, false);
@@ -159,27 +240,46 @@ TOutcome TImageWorkflow::SaveAllUnwarpedClick()
             "Unsupported output file type (" + std::filesystem::path(*chosen).extension().string() + ")");
         return TOutcome::Failed;
     }
+    const std::string lastDir = ws.LastDir;
     ws.LastDir = FolderOf(*chosen);
     std::filesystem::path base(*chosen);
     const std::string ext = UpperExtension(base);
     base.replace_extension();
-    const int n = ws.nSpec > 0 ? ws.nSpec : ws.UnwarpedPictures->Count();
+    const TPicturesList& pictures = *ws.UnwarpedPictures;
+    const int n = ws.nSpec > 0 ? ws.nSpec : pictures.Count();
     const int width = numberWidth(n);
+    const int count = std::min(n, pictures.Count());
     // A specimen without a photograph has no file.
-    std::vector<std::pair<int, std::string>> files;
-    for (int i = 1; i <= n && i <= ws.UnwarpedPictures->Count(); ++i)
-        if ((*ws.UnwarpedPictures)[i - 1])
-            files.emplace_back(i, base.string() + ZeroPadded(i, width) + ext);
     std::vector<std::string> paths;
-    for (const auto& f : files)
-        paths.push_back(f.second);
+    for (int k = 0; k < count; ++k)
+        if (pictures.HasImage(k))
+            paths.push_back(base.string() + ZeroPadded(k + 1, width) + ext);
     if (!paths.empty() && !MayReplaceFiles(FCtx.ui, paths))
         return TOutcome::Cancelled;
-    const TImageProgress progress(FCtx.ui, FCtx.imageThreads, TImageProgress::TGauge::Hidden);
-    for (const auto& [i, path] : files) {
-        if (const QImage* image = (*ws.UnwarpedPictures)[i - 1])
-            SaveImage(*image, path);
+    const TImageProgress progress(FCtx, TImageProgress::TGauge::Hidden);
+    // The images are encoded and written on the worker threads, in order of
+    // their numbers; a spilled image is read back by the thread that writes it.
+    auto saving = [&](int done) {
+        progress.text("Saving image " + std::to_string(std::min(done + 1, count)) + " of " + std::to_string(count));
         progress.pump();
+    };
+    saving(0);
+    try {
+        ParallelFor(
+            count, FCtx.imageThreads,
+            [&](int k) {
+                // A specimen without a photograph has no file.
+                if (!pictures.HasImage(k))
+                    return;
+                const QImage image = pictures.get(k);
+                if (image.isNull())
+                    throw EvekException("The unwarped images were written as they were made and are not kept.");
+                SaveImage(image, base.string() + ZeroPadded(k + 1, width) + ext, &FCtx.stop);
+            },
+            saving, &FCtx.stop, TCaller::Waits);
+    } catch (const EvekStopped&) {
+        ws.LastDir = lastDir;
+        throw;
     }
     ws.UnwarpedSaved = true;
     return TOutcome::Done;

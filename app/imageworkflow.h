@@ -2,6 +2,8 @@
 
 #include "app/outcome.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 
 class QImage;
@@ -9,6 +11,8 @@ class QImage;
 namespace vek {
 
 struct TActionContext;
+class TImageSum;
+class TPicturesList;
 
 // The image steps of the Consensus and Target pages: unwarping every
 // photograph onto the reference, averaging, and saving the images. Owns the
@@ -16,7 +20,8 @@ struct TActionContext;
 // OutHeight and UnwarpedSaved, with the view's states of those steps.
 class TImageWorkflow {
 public:
-    explicit TImageWorkflow(TActionContext& ctx) : FCtx(ctx) { }
+    explicit TImageWorkflow(TActionContext& ctx);
+    ~TImageWorkflow();
 
     // "Unwarp": every photograph onto the reference.
     TOutcome UnwarpImagesActionExecute();
@@ -30,8 +35,20 @@ public:
     // Frees the images (their part of ClearDataStorage).
     void clear();
 
+    // From now on "Unwarp" also does what "Save all unwarped images ..."
+    // does with the name `chosenFile`, each image as soon as it is made, and
+    // keeps the images only when `keep` (else each entry gives up its pixels
+    // once written; "Average" needs none of them). Nothing: back to normal.
+    void setSaveAsUnwarped(std::optional<std::string> chosenFile, bool keep);
+
 private:
     TActionContext& FCtx;
+    // The byte sums of the last unwarp run, for "Average": the same average
+    // without reading the images again.
+    std::unique_ptr<TImageSum> FSum;
+    const TPicturesList* FSumOf = nullptr;
+    std::optional<std::string> FSaveAs;
+    bool FKeepSaved = true;
 };
 
 } // namespace vek

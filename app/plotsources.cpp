@@ -32,8 +32,7 @@ QImage StoredImage(const TPicturesList* list, int number)
 {
     if (!list || number < 1 || number > list->Count())
         return {};
-    const QImage* image = (*list)[number - 1];
-    return image ? *image : QImage();
+    return list->get(number - 1);
 }
 
 int StoredImageCount(const TPicturesList* list) { return list ? list->Count() : 0; }

@@ -24,8 +24,9 @@ std::string SpecimenPhotoPath(const TWorkspace& ws, const TSpecimen& specimen);
 
 // The image windows and vekora-cli read the workspace's image lists only
 // through these two. An image, number from 1, shared with the list (no
-// pixels are copied); null for an empty entry, a number out of range or no
-// list. The number of entries, empty ones included (0 for no list).
+// pixels are copied; one spilled out of memory is read back); null for an
+// empty entry, one written as it was made and not kept, a number out of range
+// or no list. The number of entries, empty ones included (0 for no list).
 QImage StoredImage(const TPicturesList* list, int number);
 int StoredImageCount(const TPicturesList* list);
 

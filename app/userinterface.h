@@ -49,8 +49,8 @@ public:
     // The main window's gauge: shown with 0..100 while long work runs.
     virtual void ShowProgress(bool /*visible*/) { }
     virtual void SetProgress(int /*percent*/) { }
-    // What the running step does and how far it is ("Unwarping 23 of 60"),
-    // shown beside the gauge.
+    // Beside the gauge: what runs and how far it is ("Unwarping 23 of 60");
+    // empty when the step ends.
     virtual void SetProgressText(const std::string& /*text*/) { }
 };
 
@@ -84,6 +84,13 @@ public:
     // Every value the gauge was set to, in order.
     std::vector<int> progress;
     void SetProgress(int percent) override { progress.push_back(percent); }
+    // Every progress text, in order, repeats left out.
+    std::vector<std::string> progressTexts;
+    void SetProgressText(const std::string& text) override
+    {
+        if (progressTexts.empty() || progressTexts.back() != text)
+            progressTexts.push_back(text);
+    }
 };
 
 } // namespace vek

@@ -34,8 +34,8 @@ std::optional<std::string> CheckSizeFactor(double size)
 }
 
 TVekoraCore::TVekoraCore(TUserInterface& ui)
-    : FUi(ui), FCtx {FWs, FView, ui, 0, [this](unsigned windows) { emit closeWindowsRequested(windows); }}, FData(FCtx),
-      FConsensus(FCtx), FImages(FCtx), FEstimation(FCtx)
+    : FUi(ui), FCtx {FWs, FView, ui, 0, 0, [this](unsigned windows) { emit closeWindowsRequested(windows); }},
+      FData(FCtx), FConsensus(FCtx), FImages(FCtx), FEstimation(FCtx)
 {
 }
 
@@ -102,6 +102,9 @@ TOutcome TVekoraCore::FormCreate(const TStartup& startup)
     FWs.StyleName = ini.ReadString("Style", "Name", "");
 
     SetDecimalSeparator(SettingsDecimalChar(ini));
+    // A value that is not a positive number of MB keeps the default.
+    if (const auto mb = ParseInt(Trim(ini.ReadString("Config", "ImageMemoryMB", ""))); mb && *mb > 0)
+        FCtx.imageMemory = std::int64_t {*mb} << 20;
 
     FWs.Mode = TMode::Consensus;
     FWs.nLM = 0;

@@ -68,6 +68,19 @@ public:
     void setStyleName(std::string name) { FWs.StyleName = std::move(name); }
     // Worker threads of the image steps: 0, the default, for all cores.
     void setImageThreads(unsigned threads) { FCtx.imageThreads = threads; }
+    // The memory the unwarped and estimated images keep before the rest goes
+    // compressed to a temporary file, in bytes. Start-up takes it from the
+    // settings ("Config"/"ImageMemoryMB", in MB); without it, a quarter of the
+    // machine's memory (within what is free when a run starts).
+    void setImageMemory(std::int64_t bytes) { FCtx.imageMemory = bytes; }
+    std::int64_t imageMemory() const { return FCtx.imageMemory; }
+    // "Unwarp" also saves every image as "Save all unwarped images ..." with
+    // the name `chosenFile` would, each as soon as it is made, and keeps them
+    // only when `keep`; nothing: as the main window runs it.
+    void setSaveAsUnwarped(std::optional<std::string> chosenFile, bool keep)
+    {
+        FImages.setSaveAsUnwarped(std::move(chosenFile), keep);
+    }
 
     // Start-up: settings file, "Prog" entries, decimal character, start values,
     // the action states and the six option sets. Failed when the settings

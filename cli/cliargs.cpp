@@ -39,6 +39,9 @@ const char* const kCliUsage = "Usage:\n"
                               "  --image-type T   type of the images written: png, jpg, tif, bmp, ... (default png)\n"
                               "  --no-images      stop after the superimposition even when the data name images\n"
                               "  --threads N      worker threads for the images (default: all cores)\n"
+                              "  --memory MB      memory the unwarped and estimated images may keep; the rest\n"
+                              "                   goes compressed to a temporary file (default: the settings'\n"
+                              "                   Config/ImageMemoryMB, else a quarter of the machine's)\n"
                               "  --settings FILE  read and write this settings file as the program does\n"
                               "  -q, --quiet      do not print the report\n"
                               "  --plots          also save the plot windows' images: plot-consensus.png,\n"
@@ -52,8 +55,10 @@ const char* const kCliUsage = "Usage:\n"
                               "  --               what follows are commands and files, not options\n"
                               "\n"
                               "The report goes to standard output, every message the program would show\n"
-                              "in a box to standard error. Exit status: 0 when every step ran and every\n"
-                              "file was written, 1 when a step failed, 2 for a usage error.\n";
+                              "in a box to standard error. An interrupt (Ctrl+C, SIGTERM) stops the step\n"
+                              "that runs at its next row or specimen; a second one quits at once. Exit\n"
+                              "status: 0 when every step ran and every file was written, 1 when a step\n"
+                              "failed or was stopped, 2 for a usage error.\n";
 
 namespace {
 
@@ -137,6 +142,12 @@ std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptio
             if (!n || *n < 1 || *n > 256)
                 return std::string("--threads takes a number from 1 to 256");
             opt.threads = static_cast<unsigned>(*n);
+        } else if (a == "--memory") {
+            const auto v = value();
+            const auto n = v ? ParseInt(*v) : std::nullopt;
+            if (!n || *n < 1)
+                return std::string("--memory takes a number of MB from 1");
+            opt.memoryMB = *n;
         } else if (a == "-o" || a == "--out" || a == "--settings" || a == "--dx" || a == "--dy" || a == "--size") {
             const auto v = value();
             if (!v || v->empty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ struct TCliOptions {
     std::optional<std::string> dx, dy, size; // as typed
     std::string imageType = "png"; // without a dot
     unsigned threads = 0;
+    std::int64_t memoryMB = 0; // 0: the settings' or the default
     bool noImages = false;
     std::string settings;
     bool quiet = false;

@@ -14,16 +14,72 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <atomic>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace vek {
 
 namespace {
+
+// An interrupt (SIGINT, SIGTERM) asks the running step to stop, as the Stop
+// button does; a second one ends the program at once. The handler only sets
+// flags: the core's stop request, and one the run reads between steps and in
+// every message pump (so that an interrupt that comes as a step starts, when
+// the core clears its request, is not lost).
+std::atomic<bool> gInterrupted {false};
+std::atomic<TVekoraCore*> gCore {nullptr};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<TVekoraCore*>::is_always_lock_free);
+
+extern "C" void onInterrupt(int signal)
+{
+    if (gInterrupted.exchange(true)) {
+        // the second one: at once, with the status of the signal
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    if (TVekoraCore* core = gCore.load())
+        core->requestStop();
+    static const char note[] = "\nvekora-cli: stopping; interrupt again to quit at once\n";
+    [[maybe_unused]] const auto n = ::write(STDERR_FILENO, note, sizeof note - 1);
+}
+
+// Installs the handler for as long as it lives.
+class TInterruptHandler {
+public:
+    explicit TInterruptHandler(TVekoraCore& core)
+    {
+        gInterrupted = false;
+        gCore = &core;
+        struct sigaction sa { };
+        sa.sa_handler = onInterrupt;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(SIGINT, &sa, &FOldInt);
+        ::sigaction(SIGTERM, &sa, &FOldTerm);
+    }
+    ~TInterruptHandler()
+    {
+        ::sigaction(SIGINT, &FOldInt, nullptr);
+        ::sigaction(SIGTERM, &FOldTerm, nullptr);
+        gCore = nullptr;
+    }
+    TInterruptHandler(const TInterruptHandler&) = delete;
+    TInterruptHandler& operator=(const TInterruptHandler&) = delete;
+
+private:
+    struct sigaction FOldInt { };
+    struct sigaction FOldTerm { };
+};
 
 int usageError(const std::string& text)
 {
@@ -56,6 +112,24 @@ public:
         if (FTerminal && percent != FShown)
             draw(percent);
     }
+    void SetProgressText(const std::string& text) override
+    {
+        if (text == FText)
+            return;
+        FText = text;
+        if (FTerminal && FDrawn)
+            draw(FShown);
+        else if (FTerminal && !text.empty())
+            draw(0);
+    }
+    // The message pump of a running step: where an interrupt that came as
+    // the step started is heard.
+    void ProcessMessages() override
+    {
+        if (gInterrupted.load())
+            if (TVekoraCore* core = gCore.load())
+                core->requestStop();
+    }
     // A line of the report on standard output, the bar cleared first and
     // drawn again below it, so the two never share a line of the terminal.
     void printLine(const std::string& line)
@@ -73,23 +147,29 @@ public:
 private:
     void draw(int percent)
     {
-        FShown = percent;
+        FShown = std::max(percent, 0);
         FDrawn = true;
-        const int filled = percent * 40 / 100;
+        const int filled = FShown * 40 / 100;
+        std::string text = FText.substr(0, 30);
+        FWidth = std::max(FWidth, 48 + text.size());
         std::cerr << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
-                  << std::string(static_cast<std::size_t>(40 - filled), ' ') << "] " << percent << "% " << std::flush;
+                  << std::string(static_cast<std::size_t>(40 - filled), ' ') << "] " << FShown << "% " << text
+                  << std::string(FWidth - 48 - text.size(), ' ') << std::flush;
     }
     void endBar()
     {
         if (FDrawn)
-            std::cerr << "\r" << std::string(50, ' ') << "\r" << std::flush;
+            std::cerr << "\r" << std::string(FWidth + 2, ' ') << "\r" << std::flush;
         FDrawn = false;
         FShown = -1;
+        FWidth = 48;
     }
 
     const bool FTerminal = isatty(STDERR_FILENO) != 0;
     bool FDrawn = false;
     int FShown = -1;
+    std::string FText;
+    std::size_t FWidth = 48;
 };
 
 // The image adjustments, as the "Image adjustments ..." dialog takes them
@@ -133,6 +213,9 @@ public:
     int run();
 
 private:
+    // Runs one step; false when it was not done. An interrupt between steps
+    // stops the run there.
+    bool step(const std::function<TOutcome()>& action);
     // Runs one save command with its dialog answered; true when it wrote.
     bool save(TOutcome (TVekoraCore::*command)(), const std::string& name);
     bool writeReport();
@@ -148,18 +231,30 @@ private:
     TVekoraCore core;
     TReportLog log;
     std::filesystem::path out;
+    bool stopped = false;
 };
+
+bool TCliRun::step(const std::function<TOutcome()>& action)
+{
+    if (gInterrupted.load() || stopped) {
+        stopped = true;
+        return false;
+    }
+    const TOutcome outcome = action();
+    stopped = stopped || outcome == TOutcome::Stopped;
+    return done(outcome);
+}
 
 bool TCliRun::save(TOutcome (TVekoraCore::*command)(), const std::string& name)
 {
     ui.saveFiles = {(out / name).string()};
-    return done((core.*command)());
+    return step([&] { return (core.*command)(); });
 }
 
 bool TCliRun::checkStudy()
 {
     TStudyCheck check;
-    if (!done(core.CheckStudyClick(check)))
+    if (!step([&] { return core.CheckStudyClick(check); }))
         return false;
     std::ostringstream csv;
     WriteStudyCheckCsv(csv, check);
@@ -190,9 +285,12 @@ bool TCliRun::writeReport()
 // data, as the program does.
 int TCliRun::run()
 {
+    const TInterruptHandler interrupts(core);
     TStartup startup;
     startup.settingsFile = opt.settings;
     bool ok = done(core.FormCreate(startup));
+    if (opt.memoryMB > 0)
+        core.setImageMemory(opt.memoryMB << 20);
     if (opt.decimal) {
         if (*opt.decimal == ',')
             core.DecimalMenuCommaClick();
@@ -216,20 +314,21 @@ int TCliRun::run()
     core.setImageThreads(opt.threads);
 
     ui.files = {opt.operands[0]};
-    ok = done(core.OpenButtonClick()) && ok;
+    ok = step([&] { return core.OpenButtonClick(); }) && ok;
     if (ok && opt.command != "info")
         ok = applyAdjustments(opt, core);
     const bool images = ok && core.workspace().Data->AnyImages() && !opt.noImages;
     if (ok && opt.command == "check") {
         ok = checkStudy();
     } else if (ok && opt.command == "consensus") {
-        ok = done(core.GPAActionExecute());
+        ok = step([&] { return core.GPAActionExecute(); });
     } else if (ok && opt.command == "target") {
         ui.files = {opt.operands[1]};
-        ok = done(core.OpenTargetActionExecute()) && done(core.ProcrustesFitTargetActionExecute());
+        ok = step([&] { return core.OpenTargetActionExecute(); })
+            && step([&] { return core.ProcrustesFitTargetActionExecute(); });
     } else if (ok && opt.command == "targets") {
         ui.files = {opt.operands[1]};
-        ok = done(core.OpenEstimatesActionExecute());
+        ok = step([&] { return core.OpenEstimatesActionExecute(); });
     }
     const std::string type = "." + opt.imageType;
     if (ok && (opt.command == "consensus" || opt.command == "target")) {
@@ -238,20 +337,32 @@ int TCliRun::run()
         ok = save(&TVekoraCore::SaveAlignedClick, "aligned.vek") && ok;
         ok = save(&TVekoraCore::SaveAlignedClick, "aligned.qmx") && ok;
         if (ok && images) {
-            ok = done(core.UnwarpImagesActionExecute()) && save(&TVekoraCore::SaveAllUnwarpedClick, "unw" + type)
-                && done(core.AverageImagesActionExecute());
+            // "Unwarp" writes each image as "Save all unwarped images ..."
+            // would, as soon as it is made, and keeps none: the run holds
+            // only what it still has to write, and the sums of the average.
+            // With --plots the images stay in the store (spilled beyond its
+            // budget) for the unwarped-image plots.
+            core.setSaveAsUnwarped((out / ("unw" + type)).string(), opt.plots);
+            ok = step([&] { return core.UnwarpImagesActionExecute(); })
+                && step([&] { return core.AverageImagesActionExecute(); });
+            core.setSaveAsUnwarped(std::nullopt, true);
             if (ok) {
                 std::string written;
                 ui.saveFiles = {(out / ("average" + type)).string()};
-                ok = done(core.SaveImageDialog(*core.workspace().AverageBitmap, written));
+                ok = step([&] { return core.SaveImageDialog(*core.workspace().AverageBitmap, written); });
             }
         }
     } else if (ok && opt.command == "targets" && images) {
-        ok = done(core.EstimateImagesActionExecute());
+        ok = step([&] { return core.EstimateImagesActionExecute(); });
         if (ok) {
             ui.imageFileName = "est" + type;
             ok = save(&TVekoraCore::SaveEstimatesClick, "estimates.vek");
         }
+    }
+    if (stopped || gInterrupted.load()) {
+        std::cout.flush();
+        std::cerr << "Stopped by the user; the files written before stay complete.\n";
+        ok = false;
     }
     if (ok && opt.plots && opt.command != "info" && opt.command != "check")
         ok = savePlots(images);

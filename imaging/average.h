@@ -24,8 +24,11 @@ public:
     int height() const { return Fheight; }
     // Each byte is its sum divided by divisor (integer division, the fraction
     // dropped). Null when nothing of a size above zero was added or divisor
-    // is not positive.
-    std::unique_ptr<QImage> average(int divisor) const;
+    // is not positive. progress counts output rows; a stop raises
+    // EvekStopped.
+    std::unique_ptr<QImage> average(int divisor, const TUnwarpControl& control = {}) const;
+    // The bytes the sums take.
+    std::int64_t bytes() const { return static_cast<std::int64_t>(Fsum.size() * sizeof(std::int32_t)); }
 
 private:
     std::vector<std::int32_t> Fsum;
@@ -37,7 +40,9 @@ private:
 // The average of the images of the list: byte sums over the entries that
 // hold an image, divided by their number (integer division). Null when the
 // list holds no image or the first image has no pixels. Raises EvekException
-// for images of different sizes. progress counts output rows.
+// for images of different sizes. The images are read one at a time (those
+// spilled out of memory are read back one by one); window messages run after
+// each; progress counts output rows. A stop raises EvekStopped.
 std::unique_ptr<QImage> AverageImages(const TPicturesList& pictures, const TUnwarpControl& control = {});
 
 } // namespace vek

@@ -235,8 +235,11 @@ bool IsSupportedImageType(const std::string& fileName)
     return static_cast<bool>(encoderFor(lowerExtension(fileName)));
 }
 
-void SaveImage(const QImage& image, const std::string& path)
+void SaveImage(const QImage& image, const std::string& path, const std::atomic<bool>* stop)
 {
+    auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    if (stopped())
+        throw EvekStopped();
     const std::string ext = lowerExtension(path);
     const TEncoder encode = encoderFor(ext);
     if (!encode)
@@ -251,7 +254,16 @@ void SaveImage(const QImage& image, const std::string& path)
     } catch (const std::bad_alloc&) {
         throw EvekException("Cannot write " + path + ": not enough memory");
     }
-    SaveFileAtomic(std::filesystem::path(path), bytes);
+    bool abandoned = false;
+    const std::string why = WriteFileAtomic(std::filesystem::path(path), [&](int fd, const std::filesystem::path&) {
+        // stopped while encoding: the temporary file goes, nothing is renamed
+        abandoned = stopped();
+        return abandoned ? std::string("stopped") : WriteAll(fd, bytes.data(), bytes.size());
+    });
+    if (abandoned)
+        throw EvekStopped();
+    if (!why.empty())
+        throw EvekException("Cannot write " + path + ": " + why);
 }
 
 const std::vector<TImageFilter>& WritableImageFilters()

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -56,7 +57,9 @@ bool IsSupportedImageType(const std::string& fileName);
 // Writes the image in the format its extension names, a JPEG with quality
 // 80, through a temporary file and a rename, so that a failed write leaves an
 // existing file as it was. Raises EvekException "Cannot write <file>: <reason>".
-void SaveImage(const QImage& image, const std::string& path);
+// Once *stop is set, before the file is renamed into place, it raises
+// EvekStopped and leaves no file.
+void SaveImage(const QImage& image, const std::string& path, const std::atomic<bool>* stop = nullptr);
 
 // A file dialog's filter entry: a label and its patterns ("*.tif;*.tiff").
 using TImageFilter = std::pair<std::string, std::string>;

@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,17 +55,47 @@ struct TUnwarpJob {
     std::string imagePath;
 };
 
+class TImageSum;
+
+// How a run of many photographs goes and where its images go.
+struct TUnwarpRun {
+    TUnwarpFrame frame;
+    // Worker threads (0: all cores). The calling thread only waits for them,
+    // calling progress and processMessages every 15 ms or so.
+    unsigned threads = 0;
+    // Photographs worked on at once, each with its decoded source and its
+    // output frame (0: one more than the threads).
+    int photographsAtOnce = 0;
+    // Once set, no task starts, the rows at hand end and EvekStopped is
+    // raised; delivered images stay delivered.
+    const std::atomic<bool>* stop = nullptr;
+    // From the calling thread: `done` specimens delivered or passed over (a
+    // specimen without photograph passes at once) and the share, 0..1, of
+    // the next one unwarped.
+    std::function<void(int done, double share)> progress;
+    std::function<void()> processMessages;
+    // Every image is added here, in the order of the specimens.
+    TImageSum* sum = nullptr;
+    // Each image as soon as it is complete (and added to the sum), on a
+    // worker thread; calls for different specimens may overlap. A specimen without photograph gets no call. When the
+    // call keeps no copy of the image, its frame serves the next photograph.
+    std::function<void(int specimen, const QImage& image)> deliver;
+};
+
+// What a run needs in memory at once: `photographs` sources of up to
+// sourcePixels pixels with their output frames, and the sums when `sum`.
+std::int64_t UnwarpRunBytes(TUnwarpFrame frame, std::int64_t sourcePixels, int photographs, bool sum);
+
 // Unwarps the photographs of the jobs onto Ref with the factored spline
-// matrix L and its index (ComputeLMatrix of Ref). For each job in order it
-// computes the spline coefficients, unwarps with UnwarpImage and calls
-// deliver(job number from 0, image) from the calling thread; a job without
-// an image gets a null image. The next photograph is decoded in the
-// background while the current one is unwarped. progress reports the rows
-// of the job that deliver is called for next. The first error (an image
-// file, the spline, or a callback) is raised once the background work has
-// ended; the jobs delivered before it stay delivered.
+// matrix L and its index (ComputeLMatrix of Ref): one pipeline over a pool
+// of worker threads that decodes the photographs, computes each one's spline
+// coefficients, unwarps it band by band of rows and hands it on, so that no
+// thread idles while photographs remain. The images are those of
+// UnwarpImage, byte for byte, whatever the number of threads. The first error
+// in the order of the specimens (an image file, the spline, deliver or a
+// callback) is raised once the threads have ended; the specimens before it
+// are delivered, none after it.
 void UnwarpSpecimens(const TSpecimen& Ref, const Tmatrix& L, const TiVect& index, const std::vector<TUnwarpJob>& jobs,
-    TUnwarpFrame frame, const TUnwarpControl& control,
-    const std::function<void(int specimen, std::unique_ptr<QImage> image)>& deliver);
+    const TUnwarpRun& run);
 
 } // namespace vek

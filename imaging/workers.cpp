@@ -1,5 +1,7 @@
 #include "imaging/workers.h"
 
+#include "model/exception.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,10 +19,14 @@ using Clock = std::chrono::steady_clock;
 constexpr auto TickInterval = std::chrono::milliseconds(15);
 
 struct TSharedRun {
-    TSharedRun(const std::function<void(int)>& b, int n) : body(b), taskCount(n) { }
+    TSharedRun(const std::function<void(int)>& b, int n, const std::atomic<bool>* s)
+        : body(b), taskCount(n), userStop(s)
+    {
+    }
 
     const std::function<void(int)>& body;
     const int taskCount;
+    const std::atomic<bool>* userStop;
     std::atomic<int> next {0};
     std::atomic<int> done {0};
     std::atomic<bool> stop {false};
@@ -32,7 +38,7 @@ struct TSharedRun {
     // Runs one task; false when there is none left or the run stops.
     bool runOne()
     {
-        if (stop.load(std::memory_order_relaxed))
+        if (stop.load(std::memory_order_relaxed) || (userStop && userStop->load(std::memory_order_relaxed)))
             return false;
         const int task = next.fetch_add(1, std::memory_order_relaxed);
         if (task >= taskCount)
@@ -67,12 +73,13 @@ unsigned WorkerCount(unsigned requested)
 }
 
 void ParallelFor(int taskCount, unsigned threads, const std::function<void(int task)>& body,
-    const std::function<void(int tasksDone)>& tick)
+    const std::function<void(int tasksDone)>& tick, const std::atomic<bool>* stop, TCaller caller)
 {
     if (taskCount <= 0)
         return;
-    TSharedRun run {body, taskCount};
-    const unsigned helpers = std::min(WorkerCount(threads), static_cast<unsigned>(taskCount)) - 1;
+    TSharedRun run {body, taskCount, stop};
+    const unsigned helpers
+        = std::min(WorkerCount(threads), static_cast<unsigned>(taskCount)) - (caller == TCaller::Works ? 1 : 0);
     std::vector<std::thread> workers;
     workers.reserve(helpers);
     {
@@ -106,10 +113,12 @@ void ParallelFor(int taskCount, unsigned threads, const std::function<void(int t
         }
         lastTick = Clock::now();
     };
-    while (run.runOne()) {
-        if (Clock::now() - lastTick >= TickInterval)
-            tickNow();
-    }
+    // Without helpers (none could be started) the calling thread works.
+    if (caller == TCaller::Works || workers.empty())
+        while (run.runOne()) {
+            if (Clock::now() - lastTick >= TickInterval)
+                tickNow();
+        }
     for (;;) {
         {
             std::unique_lock lock(run.mutex);
@@ -122,6 +131,8 @@ void ParallelFor(int taskCount, unsigned threads, const std::function<void(int t
         t.join();
     if (run.error)
         std::rethrow_exception(run.error);
+    if (stop && stop->load(std::memory_order_relaxed) && run.done.load() < taskCount)
+        throw EvekStopped();
 }
 
 void TickControl(const TUnwarpControl& control, int done, int total)

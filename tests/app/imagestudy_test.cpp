@@ -38,7 +38,7 @@ TRun Consensus(TAppFixture& f, const std::string& file)
     run.height = ws.AveImageHeight;
     if (ws.UnwarpedPictures)
         for (int i = 0; i < ws.UnwarpedPictures->Count(); ++i)
-            run.unwarped.push_back(*(*ws.UnwarpedPictures)[i]);
+            run.unwarped.push_back(ws.UnwarpedPictures->get(i));
     if (ws.AverageBitmap)
         run.average = *ws.AverageBitmap;
     return run;

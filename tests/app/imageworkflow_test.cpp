@@ -90,9 +90,9 @@ TEST(Unwarping, EveryPhotographOntoTheConsensusThenTheAverage)
     EXPECT_DOUBLE_EQ(ws.RefBounds.XMax, before.XMax + 3);
     ASSERT_TRUE(ws.UnwarpedPictures);
     ASSERT_EQ(ws.UnwarpedPictures->Count(), 3);
-    EXPECT_EQ((*ws.UnwarpedPictures)[1], nullptr);
-    ASSERT_NE((*ws.UnwarpedPictures)[0], nullptr);
-    EXPECT_EQ((*ws.UnwarpedPictures)[0]->width(), ws.OutWidth);
+    EXPECT_FALSE(ws.UnwarpedPictures->HasImage(1));
+    ASSERT_TRUE(ws.UnwarpedPictures->HasImage(0));
+    EXPECT_EQ(ws.UnwarpedPictures->get(0).width(), ws.OutWidth);
     EXPECT_FALSE(ws.AlignedSaved);
     EXPECT_FALSE(ws.UnwarpedSaved);
     EXPECT_FALSE(f.core->view().actionEnabled(TAction::UnwarpImages));
@@ -105,8 +105,8 @@ TEST(Unwarping, EveryPhotographOntoTheConsensusThenTheAverage)
     EXPECT_EQ(f.report.at(0), "@H..... Image averaging .....");
     EXPECT_TRUE(f.reportHas("Completed averaging at: "));
     // two images: every byte is their sum divided by 2, the fraction dropped
-    const QImage& a = *(*ws.UnwarpedPictures)[0];
-    const QImage& b = *(*ws.UnwarpedPictures)[2];
+    const QImage a = ws.UnwarpedPictures->get(0);
+    const QImage b = ws.UnwarpedPictures->get(2);
     for (int r : {0, ws.OutHeight / 2, ws.OutHeight - 1})
         for (int i = 0; i < 3 * ws.OutWidth; i += 7)
             ASSERT_EQ(ws.AverageBitmap->constScanLine(r)[i], (a.constScanLine(r)[i] + b.constScanLine(r)[i]) / 2);
@@ -232,7 +232,7 @@ TEST(TargetImages, OneEstimatedImagePerTarget)
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
     ASSERT_TRUE(ws.EstimatedPictures);
     ASSERT_EQ(ws.EstimatedPictures->Count(), 2);
-    EXPECT_NE((*ws.EstimatedPictures)[1], nullptr);
+    EXPECT_TRUE(ws.EstimatedPictures->HasImage(1));
     EXPECT_EQ(f.report.at(0), "@H..... Estimate target images .....");
     for (const char* line : {"Least-squares alignment of coordinates to target configuration: 1",
              "Least-squares alignment of coordinates to target configuration: 2", "Unwarp specimens to target",

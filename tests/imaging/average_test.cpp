@@ -26,8 +26,8 @@ std::vector<std::unique_ptr<QImage>> BothAverages(const TPicturesList& list)
     results.push_back(AverageImages(list, control));
     TImageSum sum;
     for (int i = 0; i < list.Count(); ++i)
-        if (list[i])
-            sum.add(*list[i]);
+        if (list.HasImage(i))
+            sum.add(list.get(i));
     results.push_back(sum.average(sum.count()));
     return results;
 }
@@ -61,7 +61,7 @@ TEST(Average, SingleImageComesBackByteForByte)
     list.Add(nullptr);
     list.Add(std::make_unique<QImage>(RandomImage(37, 19, 9)));
     for (const auto& average : BothAverages(list))
-        EXPECT_EQ(FirstDifference(*average, *list[1]), "");
+        EXPECT_EQ(FirstDifference(*average, list.get(1)), "");
 }
 
 TEST(Average, NothingToAverageAndMismatchedSizes)
@@ -80,8 +80,8 @@ TEST(Average, NothingToAverageAndMismatchedSizes)
     const std::string message = "The images to average differ in size: 5 x 3 and 6 x 3 pixels.";
     EXPECT_EQ(vektest::ErrorText([&] { AverageImages(mixed); }), message);
     TImageSum sum;
-    sum.add(*mixed[0]);
-    EXPECT_EQ(vektest::ErrorText([&] { sum.add(*mixed[1]); }), message);
+    sum.add(mixed.get(0));
+    EXPECT_EQ(vektest::ErrorText([&] { sum.add(mixed.get(1)); }), message);
 }
 
 } // namespace

@@ -1,9 +1,17 @@
 #include "imagingtestutil.h"
 
+#include "imaging/average.h"
 #include "imaging/imagefiles.h"
 #include "imaging/unwarp.h"
 
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -12,28 +20,49 @@ using vektest::FirstDifference;
 using vektest::RandomImage;
 using vektest::Specimen;
 
-// A small study: four specimens bent from one reference, each with its own
-// photograph (PNG, so that the decoded pixels are known), the third without.
+// A study of more photographs than threads: nine specimens bent from one
+// reference, each with its own photograph of its own size (PNG, so that the
+// decoded pixels are known), the fifth without one.
 class UnwarpSpecimensTest : public ::testing::Test {
 protected:
+    static constexpr int Count = 9;
+    static constexpr int WithoutImage = 4;
+
     void SetUp() override
     {
         ref = Specimen({{10, 10}, {70, 12}, {40, 50}, {15, 45}, {66, 40}});
         std::mt19937 rng(3);
         std::uniform_real_distribution<double> bend(-4, 4);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < Count; ++i) {
             std::vector<Tcoords> points;
             for (unsigned j = 1; j <= ref->nLM(); ++j)
                 points.push_back({ref->GetXY(j)[0] * 1.1 + bend(rng), ref->GetXY(j)[1] * 0.9 + bend(rng)});
             specimens.push_back(Specimen(points));
             std::string file;
-            if (i != 2) {
+            if (i != WithoutImage) {
                 file = (dir.path() + QStringLiteral("/s%1.png").arg(i)).toStdString();
                 EXPECT_TRUE(RandomImage(90 + i, 60 + i, 20 + i).save(QString::fromStdString(file)));
             }
             jobs.push_back({specimens.back().get(), file});
         }
         ComputeLMatrix(*ref, L, index);
+    }
+
+    // The serial run the pipeline must match: each photograph unwarped the
+    // straightforward way, one after the other, and their sums.
+    std::vector<QImage> serial(TImageSum& sum) const
+    {
+        std::vector<QImage> images;
+        for (int i = 0; i < Count; ++i) {
+            if (jobs[size_t(i)].imagePath.empty()) {
+                images.emplace_back();
+                continue;
+            }
+            const Txy W = vektest::Coefficients(*ref, *specimens[size_t(i)]);
+            images.push_back(UnwarpImageReference(*ref, W, LoadImage24(jobs[size_t(i)].imagePath), frame));
+            sum.add(images.back());
+        }
+        return images;
     }
 
     QTemporaryDir dir;
@@ -45,42 +74,102 @@ protected:
     const TUnwarpFrame frame {81, 57};
 };
 
-TEST_F(UnwarpSpecimensTest, DeliversInOrderWithAnEmptyEntry)
+TEST_F(UnwarpSpecimensTest, EveryImageAndTheSumsAsTheSerialRunMakesThem)
 {
-    std::vector<int> order;
-    int progressCalls = 0;
-    TUnwarpControl control;
-    control.threads = 2;
-    control.progress = [&](int done, int total) {
-        EXPECT_EQ(total, frame.OutHeight);
-        EXPECT_LE(done, total);
-        ++progressCalls;
-    };
-    UnwarpSpecimens(*ref, *L, *index, jobs, frame, control, [&](int i, std::unique_ptr<QImage> image) {
-        order.push_back(i);
-        if (i == 2) {
-            EXPECT_EQ(image, nullptr);
-            return;
+    TImageSum expectedSum;
+    const std::vector<QImage> expected = serial(expectedSum);
+    const auto expectedAverage = expectedSum.average(expectedSum.count());
+    for (unsigned threads : {1u, 2u, 3u}) {
+        for (int atOnce : {0, 1, 5}) {
+            std::mutex mutex;
+            std::vector<QImage> got(Count);
+            std::set<int> calls;
+            TImageSum sum;
+            TUnwarpRun run;
+            run.frame = frame;
+            run.threads = threads;
+            run.photographsAtOnce = atOnce;
+            run.sum = &sum;
+            int lastDone = 0;
+            bool backwards = false;
+            run.progress = [&](int done, double share) {
+                backwards |= done < lastDone || share < 0 || share > 1 || done > Count;
+                lastDone = done;
+            };
+            run.deliver = [&](int i, const QImage& image) {
+                std::lock_guard lock(mutex);
+                EXPECT_TRUE(calls.insert(i).second) << i;
+                got[size_t(i)] = image; // kept: its frame is not used again
+            };
+            UnwarpSpecimens(*ref, *L, *index, jobs, run);
+            EXPECT_EQ(calls.size(), size_t(Count - 1)) << threads;
+            EXPECT_FALSE(calls.count(WithoutImage));
+            for (int i = 0; i < Count; ++i)
+                EXPECT_EQ(FirstDifference(got[size_t(i)], expected[size_t(i)]), "") << threads << " " << i;
+            EXPECT_EQ(sum.count(), Count - 1);
+            EXPECT_EQ(FirstDifference(*sum.average(sum.count()), *expectedAverage), "");
+            EXPECT_FALSE(backwards);
+            EXPECT_EQ(lastDone, Count);
         }
-        ASSERT_TRUE(image);
-        const Txy W = vektest::Coefficients(*ref, *specimens[static_cast<size_t>(i)]);
-        EXPECT_EQ(
-            FirstDifference(*image, UnwarpImageReference(*ref, W, LoadImage24(jobs[size_t(i)].imagePath), frame)), "")
-            << i;
-    });
-    EXPECT_EQ(order, (std::vector<int> {0, 1, 2, 3}));
-    EXPECT_GE(progressCalls, 3); // at least the end of each image
+    }
 }
 
-TEST_F(UnwarpSpecimensTest, UnreadableImageStopsTheRunInOrder)
+TEST_F(UnwarpSpecimensTest, TheFirstErrorInOrderStopsTheRunAfterTheSpecimensBeforeIt)
 {
-    jobs[3].imagePath = (dir.path() + QStringLiteral("/gone.png")).toStdString();
-    std::vector<int> order;
-    const std::string error = vektest::ErrorText([&] {
-        UnwarpSpecimens(*ref, *L, *index, jobs, frame, {}, [&](int i, std::unique_ptr<QImage>) { order.push_back(i); });
-    });
-    EXPECT_EQ(error, "Cannot read image " + jobs[3].imagePath + ": File not found");
-    EXPECT_EQ(order, (std::vector<int> {0, 1, 2}));
+    // the seventh photograph is gone, the third damaged: the third is the
+    // error, whatever thread sees which first
+    jobs[6].imagePath = (dir.path() + QStringLiteral("/gone.png")).toStdString();
+    std::ofstream(jobs[2].imagePath, std::ios::binary) << "not a picture";
+    for (unsigned threads : {1u, 3u}) {
+        std::mutex mutex;
+        std::set<int> delivered;
+        TImageSum sum;
+        TUnwarpRun run;
+        run.frame = frame;
+        run.threads = threads;
+        run.sum = &sum;
+        run.deliver = [&](int i, const QImage&) {
+            std::lock_guard lock(mutex);
+            delivered.insert(i);
+        };
+        const std::string error = vektest::ErrorText([&] { UnwarpSpecimens(*ref, *L, *index, jobs, run); });
+        EXPECT_NE(error.find("Cannot read image " + jobs[2].imagePath), std::string::npos) << error;
+        EXPECT_EQ(delivered, (std::set<int> {0, 1})) << threads;
+        EXPECT_EQ(sum.count(), 2);
+    }
+}
+
+TEST_F(UnwarpSpecimensTest, AStopEndsTheRunWithoutMore)
+{
+    std::atomic<bool> stop {false};
+    std::atomic<int> delivered {0};
+    TUnwarpRun run;
+    run.frame = {900, 700}; // bands enough for the stop to fall among them
+    run.threads = 2;
+    run.stop = &stop;
+    run.deliver = [&](int, const QImage&) {
+        if (++delivered == 2)
+            stop = true;
+    };
+    EXPECT_THROW(UnwarpSpecimens(*ref, *L, *index, jobs, run), EvekStopped);
+    EXPECT_GE(delivered.load(), 2);
+    EXPECT_LT(delivered.load(), Count - 1);
+}
+
+TEST_F(UnwarpSpecimensTest, AnErrorOfTheCallingThreadsCallbacksStopsTheRun)
+{
+    TUnwarpRun run;
+    run.frame = frame;
+    run.threads = 2;
+    run.processMessages = [] { throw EvekException("from the message pump"); };
+    run.photographsAtOnce = 1;
+    std::atomic<int> delivered {0};
+    run.deliver = [&](int, const QImage&) {
+        ++delivered;
+        std::this_thread::sleep_for(std::chrono::milliseconds(40)); // the pump comes between
+    };
+    EXPECT_EQ(vektest::ErrorText([&] { UnwarpSpecimens(*ref, *L, *index, jobs, run); }), "from the message pump");
+    EXPECT_LT(delivered.load(), Count - 1);
 }
 
 } // namespace

@@ -128,22 +128,22 @@ private slots:
         QVERIFY(w->spinner()->isEnabled());
 
         // unchecked: the stored image itself, shared and never copied
-        const QImage* stored = (*s.ws().UnwarpedPictures)[0];
-        const QImage before = stored->copy();
+        const QImage stored = s.ws().UnwarpedPictures->get(0);
+        const QImage before = stored.copy();
         QVERIFY(!w->showLandmarks());
-        QCOMPARE(w->view()->image().cacheKey(), stored->cacheKey());
+        QCOMPARE(w->view()->image().cacheKey(), stored.cacheKey());
 
         // checked: the consensus's landmarks over a copy
         s.magentaLandmarks(TPlotOptionsKind::Unwarp);
         w->showLandmarksAction()->trigger();
         const TSpecimen& ref = *s.ws().RefConfig;
         QCOMPARE(magentaLandmarks(w->view()->image(), ref), 16);
-        QCOMPARE(magentaLandmarks(*stored, ref), 0);
-        QCOMPARE(*stored, before);
+        QCOMPARE(magentaLandmarks(stored, ref), 0);
+        QCOMPARE(stored, before);
         // the next specimen keeps its landmarks over its own image
         w->spinner()->setValue(2);
         QCOMPARE(magentaLandmarks(w->view()->image(), ref), 16);
-        QCOMPARE(*(*s.ws().UnwarpedPictures)[1], (*s.ws().UnwarpedPictures)[1]->copy());
+        QCOMPARE(s.ws().UnwarpedPictures->get(1), s.ws().UnwarpedPictures->get(1).copy());
 
         // "Save current image ..." saves what the view shows
         s.ui.saveFiles = {s.path("with.png")};
@@ -151,17 +151,17 @@ private slots:
         QCOMPARE(rgb32(QImage(s.qpath("with.png"))), rgb32(w->view()->image()));
         // unchecking takes the landmarks away at once
         w->showLandmarksAction()->trigger();
-        QCOMPARE(w->view()->image().cacheKey(), (*s.ws().UnwarpedPictures)[1]->cacheKey());
+        QCOMPARE(w->view()->image().cacheKey(), s.ws().UnwarpedPictures->get(1).cacheKey());
         s.ui.saveFiles = {s.path("without.png")};
         w->menuAction(QStringLiteral("Save current image ..."))->trigger();
-        QCOMPARE(rgb32(QImage(s.qpath("without.png"))), rgb32(*(*s.ws().UnwarpedPictures)[1]));
+        QCOMPARE(rgb32(QImage(s.qpath("without.png"))), rgb32(s.ws().UnwarpedPictures->get(1)));
 
         // shown again from the main window, it starts at the first specimen
         w->close();
         s.click("PlotUnwarpedConsensusBtn");
         w = s.window<TPlotUnwarpF>(WinPlotUnwarp);
         QCOMPARE(w->shown(), 1);
-        QCOMPARE(w->view()->image().cacheKey(), stored->cacheKey());
+        QCOMPARE(w->view()->image().cacheKey(), stored.cacheKey());
         QVERIFY(!s.core().settings()->ReadString("WinPos", "PlotUnwarpF", "").empty());
     }
 
@@ -368,9 +368,9 @@ private slots:
         w->spinner()->setValue(2);
         const TdataList& targets = *s.ws().EstimatedConfigsData;
         QCOMPARE(magentaLandmarks(w->view()->image(), targets[1]), 16);
-        QCOMPARE(magentaLandmarks(*(*s.ws().EstimatedPictures)[1], targets[1]), 0);
+        QCOMPARE(magentaLandmarks(s.ws().EstimatedPictures->get(1), targets[1]), 0);
         w->showLandmarksAction()->trigger();
-        QCOMPARE(w->view()->image().cacheKey(), (*s.ws().EstimatedPictures)[1]->cacheKey());
+        QCOMPARE(w->view()->image().cacheKey(), s.ws().EstimatedPictures->get(1).cacheKey());
 
         // "Plot options..." fills the dialog each time; Defaults refills it
         w->menuAction(QStringLiteral("Plot options..."))->trigger();
@@ -409,7 +409,7 @@ private slots:
         TWorkspace& ws = TCoreTestAccess::workspace(s.core());
         auto two = std::make_unique<TPicturesList>();
         for (int i = 0; i < 2; ++i)
-            two->Add(std::make_unique<QImage>(*(*ws.EstimatedPictures)[i]));
+            two->Add(ws.EstimatedPictures->get(i));
         auto three = std::move(ws.EstimatedPictures);
         ws.EstimatedPictures = std::move(two);
         s.ui.imageFileName = "lost.png";

@@ -318,11 +318,12 @@ private slots:
             QVERIFY(!w->redrawPending());
             QCOMPARE(w->view()->image().size(), w->view()->size()); // painted once the step was done
         };
-        // the saving of every unwarped image lets them through after each
+        // the saving of every unwarped image lets them through as it starts
+        // and every so often while the worker threads write
         run([&] {
             s.ui.saveFiles = {s.path("unw.png")};
             s.core().SaveAllUnwarpedClick();
-            QCOMPARE(looks, 12);
+            QVERIFY(looks >= 1);
         });
         // the averaging, whenever it waits for a photograph
         run([&] { s.click("AverageImagesConsensusBtn"); });
