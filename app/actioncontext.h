@@ -24,6 +24,8 @@ struct TActionContext {
     // The memory the unwarped and estimated images may keep, in bytes: 0 for
     // the default, a quarter of the machine's memory.
     std::int64_t imageMemory = 0;
+    // The memory free for a run, in bytes (empty: what the system says).
+    std::function<std::int64_t()> availableMemory;
     // Asks the window to close these plot windows (TWindowFlag values).
     std::function<void(unsigned windows)> closeWindows;
     // Set when the user asks the running step to stop; cleared as each action

@@ -89,7 +89,7 @@ std::optional<TImageRunPlan> PlanImageRun(
     }
     TImageRunPlan plan;
     plan.photographsAtOnce = static_cast<int>(WorkerCount(ctx.imageThreads)) + 1;
-    const std::int64_t available = AvailableMemoryBytes();
+    const std::int64_t available = ctx.availableMemory ? ctx.availableMemory() : AvailableMemoryBytes();
     auto need = [&] { return UnwarpRunBytes(frame, source, plan.photographsAtOnce, true); };
     if (available > 0) {
         while (plan.photographsAtOnce > 1 && need() > available)

@@ -201,6 +201,8 @@ TOutcome TImageWorkflow::AverageImagesActionExecute()
         return TOutcome::Failed;
     }
     progress.text("Averaging");
+    progress.pump();
+    progress.checkStop();
     const int nSpec = std::max(ws.nSpec, 1);
     // the gauge shows the row being written, 0-based, so it stays below
     // 100 / nSpec: averaging is the last part of a run that counts specimens

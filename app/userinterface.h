@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,12 +85,25 @@ public:
     // Every value the gauge was set to, in order.
     std::vector<int> progress;
     void SetProgress(int percent) override { progress.push_back(percent); }
+    // Called each time a step lets window messages run (a test stops the
+    // step from here, as the Stop button would).
+    std::function<void()> onProcessMessages;
+    void ProcessMessages() override
+    {
+        if (onProcessMessages)
+            onProcessMessages();
+    }
     // Every progress text, in order, repeats left out.
     std::vector<std::string> progressTexts;
+    // Called with each progress text (a test stops the step at a given point
+    // from here).
+    std::function<void(const std::string&)> onProgressText;
     void SetProgressText(const std::string& text) override
     {
         if (progressTexts.empty() || progressTexts.back() != text)
             progressTexts.push_back(text);
+        if (onProgressText)
+            onProgressText(text);
     }
 };
 

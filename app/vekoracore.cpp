@@ -34,7 +34,7 @@ std::optional<std::string> CheckSizeFactor(double size)
 }
 
 TVekoraCore::TVekoraCore(TUserInterface& ui)
-    : FUi(ui), FCtx {FWs, FView, ui, 0, 0, [this](unsigned windows) { emit closeWindowsRequested(windows); }},
+    : FUi(ui), FCtx {FWs, FView, ui, 0, 0, {}, [this](unsigned windows) { emit closeWindowsRequested(windows); }},
       FData(FCtx), FConsensus(FCtx), FImages(FCtx), FEstimation(FCtx)
 {
 }

@@ -92,6 +92,11 @@ std::int64_t DefaultImageMemoryBytes()
 
 std::string MegabytesText(std::int64_t bytes)
 {
+    bytes = std::max<std::int64_t>(0, bytes);
+    if (bytes < (std::int64_t {10} << 20)) {
+        const std::int64_t tenths = (bytes * 10 + (1 << 19)) >> 20;
+        return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+    }
     std::string digits = std::to_string((std::max<std::int64_t>(0, bytes) + (1 << 19)) >> 20);
     for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
         digits.insert(static_cast<size_t>(at), ",");

@@ -17,7 +17,7 @@ std::int64_t AvailableMemoryBytes();
 // quarter of the machine's memory (256 MB when the system does not tell).
 std::int64_t DefaultImageMemoryBytes();
 
-// "1,234 MB", for messages about memory.
+// "1,234 MB" (below 10 MB "3.4 MB"), for messages about memory.
 std::string MegabytesText(std::int64_t bytes);
 
 } // namespace vek

@@ -331,6 +331,32 @@ case_check_no_data() {
     check "check of data that do not load exits 1 and writes no table" '[ "$rc" = 1 ] && [ ! -e "$tmp/chk/check.csv" ] && [ -s "$tmp/chk/report.txt" ]'
 }
 
+# An interrupt in the middle of the unwarping: the run stops at the next band
+# of rows, every file written so far is complete, none is half-written, the
+# report says so, exit status 1. Twelve photographs of 4000 x 3000 (one noise
+# file named by every specimen) on one thread take long enough to be caught
+# after the first image is written.
+case_interrupt() {
+    { printf 'P6\n4000 3000\n255\n'; head -c 36000000 /dev/urandom; } >"$tmp/big.ppm"
+    sed 's/^IMAGE=.*/IMAGE=big.ppm/' "$examples/study.vek" >"$tmp/big.vek"
+    "$cli" -q --threads 1 consensus "$tmp/big.vek" -o "$tmp/int" >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    for _ in $(seq 600); do
+        [ -e "$tmp/int/unw01.PNG" ] && break
+        sleep 0.1
+    done
+    kill -INT "$pid"
+    wait "$pid"
+    rc=$?
+    check "an interrupt exits 1 with a message" '[ "$rc" = 1 ] && grep -q "^Stopped by the user" "$tmp/err"'
+    check "the report says the step was stopped" 'grep -qx "\*\*\* stopped by the user; nothing was changed." "$tmp/int/report.txt"'
+    check "no average and not every image" '[ ! -e "$tmp/int/average.png" ] && [ "$(ls "$tmp/int" | grep -c "^unw")" -lt 12 ]'
+    check "no temporary file left" '[ -z "$(ls "$tmp/int" | grep -v -e "^unw[0-9][0-9]\.PNG$" -e "^report.txt$" -e "^consensus.vek$" -e "^aligned\.\(vek\|qmx\)$")" ]'
+    for f in "$tmp"/int/unw*.PNG; do
+        check "$(basename "$f") is complete" '[ "$(tail -c 8 "$f" | head -c 4)" = IEND ]'
+    done
+}
+
 if [ "${1:-}" = "--list" ]; then
     declare -F | sed -n 's/^declare -f case_//p'
     exit 0

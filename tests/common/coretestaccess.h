@@ -11,6 +11,9 @@ struct TCoreTestAccess {
     // Runs a step of the test's own as the core runs its actions (busy, the
     // stop request, the outcome): a long step without long data.
     static TOutcome run(TVekoraCore& core, const std::function<TOutcome()>& step) { return core.runAction(step); }
+    // The memory a run finds free, the threads and the budget are the
+    // context's.
+    static TActionContext& context(TVekoraCore& core) { return core.FCtx; }
 };
 
 } // namespace vek
