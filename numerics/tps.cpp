@@ -59,6 +59,8 @@ void ComputeLMatrix(
     double parity = 0;
     try {
         LUDCMP(l, n + 3, *Index, parity, hooks, "Setting up the spline of " + std::to_string(n) + " landmarks");
+    } catch (const EvekStopped&) {
+        throw; // a stop is no fault of the landmarks
     } catch (const EvekException&) {
         throw EvekException("Problem in computing bending energy matrix,\nco-linear landmarks?");
     }

@@ -3,8 +3,10 @@
 
 #include "numerics_testutil.h"
 
+#include "model/exception.h"
 #include "model/specimen.h"
 #include "model/vectors.h"
+#include "numerics/computehooks.h"
 #include "numerics/matrix.h"
 #include "numerics/tps.h"
 
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace vek;
@@ -211,4 +214,34 @@ TEST(NumericsTps, DegenerateSources)
     ComputeLMatrix(*Specimen({{0, 0}, {5, 1}, {2, 6}, {7, 7}}), given, index);
     EXPECT_EQ(given.get(), made);
     EXPECT_EQ(given->comment(), "L matrix:");
+}
+
+// A spline of many landmarks says how far its set-up is and hears a stop;
+// one of two hundred says nothing.
+TEST(NumericsTps, LargeSetUpShowsProgressAndStops)
+{
+    std::mt19937 rng(5);
+    const auto large = Specimen(RandomPoints(400, 1000, rng));
+    std::vector<std::string> texts;
+    bool stop = false;
+    TComputeHooks hooks;
+    hooks.SetProgressText = [&](const std::string& text) { texts.push_back(text); };
+    hooks.StopRequested = [&] { return stop; };
+    std::unique_ptr<Tmatrix> L;
+    std::unique_ptr<TiVect> index;
+    ComputeLMatrix(*large, L, index, &hooks);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], "Setting up the spline of 400 landmarks: 0 %");
+    EXPECT_EQ(index->n(), 403);
+
+    stop = true;
+    L.reset();
+    index.reset();
+    EXPECT_THROW(ComputeLMatrix(*large, L, index, &hooks), EvekStopped);
+
+    texts.clear();
+    L.reset();
+    index.reset();
+    ComputeLMatrix(*Specimen(RandomPoints(200, 1000, rng)), L, index, &hooks);
+    EXPECT_TRUE(texts.empty());
 }
