@@ -46,8 +46,9 @@ bench: setup
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVEKORA_BENCH=ON -DVEKORA_CORE_ONLY=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vekora_bench
 	$(BENCH_BUILD)/bench/vekora_bench
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vekora-cli
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vekora-cli make_study
 	bash bench/cli_consensus.sh $(BENCH_BUILD)/cli/vekora-cli
+	bash bench/image_job.sh $(BENCH_BUILD)/cli/vekora-cli $(BENCH_BUILD)/tools/make_study
 
 # libFuzzer on every file reader (clang; tests/fuzz/run-fuzzers.sh), each for
 # FUZZ_SECONDS: no input may allocate more than FUZZ_MALLOC_MB at once nor run

@@ -1,6 +1,8 @@
 // Speed of the image pipeline: one large photograph unwarped by the
 // vectorised, threaded evaluation and by the step-by-step one, and whole runs
-// of 100 specimens (decode, unwarp, average), with their peak memory.
+// of 100 specimens (decode, unwarp, average, write PNG), with the process's
+// peak memory. bench/image_job.sh times the same job through vekora-cli,
+// with the peak memory of each run.
 // A build without the Qt layers compiles this file to nothing.
 
 #if __has_include(<QImage>)
@@ -151,7 +153,9 @@ struct TStudyFiles {
     }
 };
 
-// The Unwarp action keeps every unwarped image; Average then sums them.
+// The job as vekora-cli runs it, in one process: every photograph decoded,
+// unwarped, added to the average and written as a PNG file as it is made,
+// over all cores; then the average.
 void WholeRun(benchmark::State& state, int width, int height, int distinctFiles)
 {
     const int count = 100;
@@ -164,14 +168,21 @@ void WholeRun(benchmark::State& state, int width, int height, int distinctFiles)
     std::vector<TUnwarpJob> jobs;
     for (int i = 0; i < count; ++i)
         jobs.push_back({shapes.specimens[static_cast<size_t>(i)].get(), study->paths[static_cast<size_t>(i)]});
+    QTemporaryDir out;
     for (auto _ : state) {
         std::unique_ptr<Tmatrix> L;
         std::unique_ptr<TiVect> index;
         ComputeLMatrix(*shapes.ref, L, index);
-        TPicturesList unwarped;
-        UnwarpSpecimens(*shapes.ref, *L, *index, jobs, UnwarpFrame(width, height, 0, 0), {},
-            [&](int, std::unique_ptr<QImage> image) { unwarped.Add(std::move(image)); });
-        auto average = AverageImages(unwarped);
+        TImageSum sum;
+        TUnwarpRun run;
+        run.frame = UnwarpFrame(width, height, 0, 0);
+        run.sum = &sum;
+        run.deliver = [&](int i, const QImage& image) {
+            SaveImage(image, (out.path() + QStringLiteral("/unw%1.png").arg(i)).toStdString());
+        };
+        UnwarpSpecimens(*shapes.ref, *L, *index, jobs, run);
+        auto average = sum.average(sum.count());
+        SaveImage(*average, (out.path() + QStringLiteral("/average.png")).toStdString());
         benchmark::DoNotOptimize(average.get());
     }
     rusage usage {};

@@ -99,7 +99,9 @@ BENCHMARK(BM_ConsensusPlot)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureP
 // One step of the spinner of the unwarped-image window with "Show
 // landmarks": the overlay drawn on a copy of the next image, handed to the
 // view, and the view painted. 1,000 specimens of 800 x 600 (sharing the
-// pixels of a few images, which a step copies as it would any other).
+// pixels of a few images, which a step copies as it would any other), kept
+// in a store of 100 MB: most are read back from the spill file as a window
+// shows them.
 void BM_BrowseUnwarpedImages(benchmark::State& state)
 {
     EnsureApplication();
@@ -110,9 +112,9 @@ void BM_BrowseUnwarpedImages(benchmark::State& state)
         image.fill(QColor(40 * k, 90, 200 - 40 * k));
         distinct.push_back(image);
     }
-    TPicturesList pictures;
+    TPicturesList pictures(std::int64_t {100} << 20);
     for (int i = 0; i < 1000; ++i)
-        pictures.Add(std::make_unique<QImage>(distinct[static_cast<size_t>(i) % distinct.size()]));
+        pictures.Add(distinct[static_cast<size_t>(i) % distinct.size()].copy());
     TIniFile ini;
     TPlotUnWarpOptions options(ini, "PlotUnwarpOp");
     options.LabelPoints = true;
@@ -123,7 +125,7 @@ void BM_BrowseUnwarpedImages(benchmark::State& state)
     int current = 0;
     for (auto _ : state) {
         current = (current + 1) % pictures.Count();
-        view.setImage(PaintUnwarpedImage(*pictures[current], *study.ref, options, 600, selected));
+        view.setImage(PaintUnwarpedImage(pictures.get(current), *study.ref, options, 600, selected));
         QPainter painter(&screen);
         view.render(&painter);
     }
