@@ -57,7 +57,9 @@ void BM_ComputeLMatrix(benchmark::State& state)
         benchmark::DoNotOptimize(L.get());
     }
 }
-BENCHMARK(BM_ComputeLMatrix)->Arg(200)->Unit(benchmark::kMillisecond);
+// The set-up factors a full system of landmarks + 3 unknowns: its time grows
+// with the cube of the landmarks, its memory with the square.
+BENCHMARK(BM_ComputeLMatrix)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // One output image of 256 x 256 pixels per iteration.
 void BM_EvaluateSpline(benchmark::State& state)
@@ -83,6 +85,7 @@ void BM_EvaluateSpline(benchmark::State& state)
     state.counters["per_point"] = benchmark::Counter(
         static_cast<double>(side) * side, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_EvaluateSpline)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);
+// Each output pixel costs a term per landmark.
+BENCHMARK(BM_EvaluateSpline)->Arg(20)->Arg(60)->Arg(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
