@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 using namespace vek;
@@ -156,7 +157,10 @@ TEST(Outcomes, SettingsThatCannotBeKeptFailStartAndClose)
     TStartup s;
     s.settingsFile = g.settingsPath();
     EXPECT_EQ(g.core->FormCreate(s), TOutcome::Failed);
-    std::filesystem::create_directory(g.settingsPath() + ".tmp~");
+    // a plain file takes the settings folder's place: nothing can be written there
+    const std::filesystem::path folder = std::filesystem::path(g.settingsPath()).parent_path();
+    std::filesystem::rename(folder, folder.string() + ".moved");
+    std::ofstream(folder) << "x";
     ASSERT_TRUE(g.core->FormCloseQuery());
     EXPECT_EQ(g.core->FormClose(), TOutcome::Failed);
 }

@@ -9,6 +9,9 @@
 
 #include <QFile>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace vek;
 
 TEST(IniFile, KeysAndSectionsIgnoreCaseAndWritesGoStraightToTheFile)
@@ -54,17 +57,20 @@ TEST(IniFile, AWriteChangesItsOwnLineAndKeepsEverythingElse)
         "[Files]\nDirectory=/b/\n");
 }
 
-TEST(IniFile, AFailedWriteLeavesTheOldFileIntact)
+TEST(IniFile, AWriteThatFailsSaysWhyAndChangesNothing)
 {
     QTemporaryDir dir;
-    const std::string p = dir.path().toStdString() + "/s.ini";
+    const std::string folder = dir.path().toStdString() + "/settings";
+    const std::string p = folder + "/s.ini";
+    std::filesystem::create_directory(folder);
     TIniFile ini(p);
     ASSERT_TRUE(ini.WriteString("A", "k", "1"));
-    // The temporary file cannot be made where a folder stands in its way.
-    std::filesystem::create_directory(p + ".tmp~");
+    // A plain file takes the settings folder's place: nothing can be written there.
+    std::filesystem::rename(folder, folder + ".moved");
+    std::ofstream(folder) << "x";
     EXPECT_FALSE(ini.WriteString("A", "k", "2"));
-    EXPECT_NE(ini.lastError().find("Cannot write the settings file"), std::string::npos);
-    EXPECT_EQ(TIniFile(p).ReadString("A", "k", "?"), "1");
+    EXPECT_EQ(ini.lastError(), "Cannot write the settings file " + p + ": Not a directory");
+    EXPECT_EQ(TIniFile(folder + ".moved/s.ini").text(), "[A]\nk=1\n");
 }
 
 TEST(Settings, TypedReads)

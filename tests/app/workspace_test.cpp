@@ -376,8 +376,10 @@ TEST(Closing, SettingsThatCannotBeKeptAreOneMessage)
     TAppFixture f;
     f.start();
     ASSERT_TRUE(f.ui.errors.empty());
-    // the temporary file of every write finds a folder in its way
-    std::filesystem::create_directory(f.settingsPath() + ".tmp~");
+    // a plain file takes the settings folder's place: nothing can be written there
+    const std::filesystem::path folder = std::filesystem::path(f.settingsPath()).parent_path();
+    std::filesystem::rename(folder, folder.string() + ".moved");
+    std::ofstream(folder) << "x";
     ASSERT_TRUE(f.core->FormCloseQuery());
     f.core->FormClose();
     ASSERT_EQ(f.ui.errors.size(), 1u);
