@@ -1,24 +1,39 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace vek {
 
+class TFileLock;
+
 // The settings file: sections in brackets, one "key=value" line per entry.
 // Section and key names compare without regard to case; values are kept as
-// written (no quoting). Nothing is cached: every read looks at the file as it
-// is now and every write changes just its own line, through a temporary file
-// and a rename, so comments, entries of other programs and changes made by a
-// second running copy stay, and a failed write never damages the file. With
-// no path the settings live in memory only.
+// written (no quoting). The file is parsed once and read again only when it
+// changed on disk (its size, time or inode), so a second running copy's
+// changes are seen. A write changes just its own line: under a lock on the
+// file (a lock file beside it) it reads the file afresh, changes the line and
+// writes the file through the atomic write, so comments, entries of other
+// programs and every running copy's changes stay, and a failed write never
+// damages the file. A file larger than MaxSize is neither read nor written:
+// it is kept as it is. With no path the settings live in memory only.
 class TIniFile {
 public:
-    TIniFile() = default;
-    explicit TIniFile(std::filesystem::path path) : FPath(std::move(path)) { }
+    static constexpr std::uintmax_t MaxSize = 16u << 20;
+
+    TIniFile();
+    explicit TIniFile(std::filesystem::path path);
+    ~TIniFile();
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
 
     const std::filesystem::path& path() const { return FPath; }
 
@@ -27,6 +42,7 @@ public:
     bool SectionExists(const std::string& section) const;
     // False when the file could not be written; lastError() tells why.
     bool WriteString(const std::string& section, const std::string& key, const std::string& value);
+    // Erases every section of the name (a file edited by hand may hold one twice).
     bool EraseSection(const std::string& section);
 
     // The reason of the last failure since the last takeError(), then empty.
@@ -36,21 +52,68 @@ public:
     // The whole file as text.
     std::string text() const;
 
+    // The writes made while an update lives go to the file together, once,
+    // when the outermost update ends; the lock is held in between, so the
+    // file is read once for them. A write that fails then shows in
+    // lastError().
+    class TUpdate {
+    public:
+        explicit TUpdate(TIniFile& ini);
+        ~TUpdate();
+        TUpdate(const TUpdate&) = delete;
+        TUpdate& operator=(const TUpdate&) = delete;
+
+    private:
+        TIniFile& FIni;
+    };
+
 private:
-    using TLines = std::vector<std::string>;
-    // The lines of the file (or of memory); false, with lastError() set, when
-    // a file that is there cannot be read.
-    bool load(TLines& lines) const;
-    // The value of a key, when the file has it.
-    std::optional<std::string> value(const std::string& section, const std::string& key) const;
-    bool store(const TLines& lines);
+    // Where a section's lines run: [header, end).
+    struct TSpan {
+        std::size_t header, end;
+    };
+    // What identifies one state of the file on disk.
+    struct TStamp {
+        bool exists = false;
+        std::uintmax_t dev = 0, ino = 0, size = 0;
+        std::timespec mtime {}, ctime {};
+        bool operator==(const TStamp& o) const;
+    };
+
+    std::size_t lineCount() const { return FStarts.size(); }
+    std::string_view line(std::size_t i) const;
+    void setText(std::string text) const;
+    // Replaces lines [first, last) by the lines of text (each ending with '\n').
+    void splice(std::size_t first, std::size_t last, const std::string& text);
+    std::vector<TSpan> sections(const std::string& name) const;
+    std::optional<std::size_t> findKey(const TSpan& span, const std::string& key) const;
+
+    bool stampNow(TStamp& stamp) const;
+    // Reads the file again when it changed on disk; false, with lastError()
+    // set, when it cannot be read or is too large.
+    bool refresh() const;
+    bool readIfChanged(bool force) const;
+    bool load(const TStamp& stamp) const;
+    // Around a change: the lock and the file as it is now, then the write
+    // (unless an update is open) and the lock released.
+    bool beginChange();
+    bool endChange();
+    bool store();
+    std::string writeError(const std::string& why) const;
 
     std::filesystem::path FPath;
-    TLines FMemory;
+    mutable std::string FText; // every line ends with '\n'
+    mutable std::vector<std::size_t> FStarts;
+    mutable TStamp FStamp;
+    mutable bool FLoaded = false;
+    mutable bool FReadable = true;
     mutable std::string FLastError;
+    int FUpdates = 0;
+    bool FDirty = false;
+    std::unique_ptr<TFileLock> FLock;
 };
 
 // Equal without regard to ASCII letter case.
-bool SameText(const std::string& a, const std::string& b);
+bool SameText(std::string_view a, std::string_view b);
 
 } // namespace vek

@@ -44,7 +44,11 @@ void TOptions::savePlotKeys(TIniFile& ini) const
     IniWriteInteger(ini, name, "CurveColor", CurveColor);
 }
 
-void TOptions::Save(TIniFile& ini) const { savePlotKeys(ini); }
+void TOptions::Save(TIniFile& ini) const
+{
+    const TIniFile::TUpdate once(ini); // one write of the file for the whole set
+    savePlotKeys(ini);
+}
 
 std::unique_ptr<TOptions> TOptions::Recreate(const TIniFile& ini) const
 {
@@ -76,6 +80,7 @@ TOptionsConsen::TOptionsConsen(const TIniFile& ini, std::string section, const A
 
 void TOptionsConsen::Save(TIniFile& ini) const
 {
+    const TIniFile::TUpdate once(ini);
     IniWriteInteger(ini, name, "ArrowColor", ArrowColor);
     IniWriteInteger(ini, name, "ArrowWidth", ArrowWidth);
     IniWriteInteger(ini, name, "ArrowStyle", static_cast<int>(ArrowStyle));
