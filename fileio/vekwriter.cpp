@@ -7,6 +7,7 @@
 #include "model/numfmt.h"
 #include "model/specimen.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -103,6 +104,10 @@ std::string FormatSignificant(double x, int precision, int decimals, char decima
 }
 
 namespace {
+
+// The program reads vek files of plane coordinates only: space coordinates
+// are never cut to fit one.
+const char* const kNoSpaceInVek = "The landmarks have 3 coordinates; a vek file holds 2.\nSave them as .QMX.";
 
 std::string f75(double x, char decimal) { return FormatSignificant(x, 7, 5, decimal); }
 
@@ -206,10 +211,17 @@ std::string ConsensusText(const TSpecimen& config, const std::filesystem::path& 
     if (ext.empty())
         ext = ".VEK";
     const unsigned n = config.nLM();
+    const bool is3D = config.nDims() == 3;
     std::ostringstream out;
-    auto point
-        = [&](unsigned i) { return sci(config.getXY3(i, 1), decimal) + ' ' + sci(config.getXY3(i, 2), decimal); };
+    auto point = [&](unsigned i) {
+        std::string p = sci(config.getXY3(i, 1), decimal) + ' ' + sci(config.getXY3(i, 2), decimal);
+        if (is3D)
+            p += ' ' + sci(config.getXY3(i, 3), decimal);
+        return p;
+    };
     if (ext == ".VEK") {
+        if (is3D)
+            throw EvekException(kNoSpaceInVek);
         out << "LM=" << n << '\n';
         for (unsigned i = 1; i <= n; ++i)
             out << point(i) << '\n';
@@ -218,7 +230,7 @@ std::string ConsensusText(const TSpecimen& config, const std::filesystem::path& 
             out << "IMAGE=" << config.ImageFn() << '\n';
     } else if (ext == ".QMX") {
         out << "\"Consensus (Data=" << name << ")\n";
-        out << "1 " << n << " 2 0\n";
+        out << "1 " << n << ' ' << (is3D ? 3 : 2) << " 0\n";
         for (unsigned i = 1; i <= n; ++i)
             out << point(i) << '\n';
     } else if (ext == ".M") {
@@ -246,7 +258,11 @@ std::string AlignedDataText(const std::vector<const TSpecimen*>& configs, int nL
     const std::string ext = UpperCase(extension);
     std::ostringstream out;
     const unsigned n = static_cast<unsigned>(nLM);
+    const bool is3D = std::any_of(configs.begin(), configs.end(), [](const TSpecimen* s) { return s->nDims() == 3; });
+    const unsigned d = is3D ? 3 : 2;
     if (ext == ".VEK") {
+        if (is3D)
+            throw EvekException(kNoSpaceInVek);
         const char* label = kind == TAlignedKind::Aligned ? " Aligned-" : " Estimated target-";
         int c = 0;
         for (const TSpecimen* s : configs) {
@@ -257,10 +273,11 @@ std::string AlignedDataText(const std::vector<const TSpecimen*>& configs, int nL
     } else if (ext == ".QMX") {
         out << '"' << (kind == TAlignedKind::Aligned ? "Aligned" : "Estimated") << " data from Vekora, version "
             << version << '\n';
-        out << "1 " << configs.size() << ' ' << 2 * nLM << " 0\n";
+        out << "1 " << configs.size() << ' ' << d * n << " 0" << (is3D ? " DIM=3" : "") << '\n';
         for (const TSpecimen* s : configs) {
             for (unsigned i = 1; i <= n; ++i)
-                out << w86(s->getXY3(i, 1)) << ' ' << w86(s->getXY3(i, 2)) << ' ';
+                for (unsigned j = 1; j <= d; ++j)
+                    out << w86(s->getXY3(i, j)) << ' ';
             out << '\n';
         }
     } else {

@@ -23,13 +23,16 @@ void WriteVekData(std::ostream& out, const TdataList& data, const std::function<
 
 // The consensus or target in the form the extension names (".VEK", or none;
 // ".QMX"; ".M"), written through a temporary file. Another extension is
-// refused with a message and leaves any file of that name as it was.
+// refused with a message and leaves any file of that name as it was; so is a
+// configuration of space coordinates in the vek form, which holds plane
+// coordinates only (the QMX and ".M" forms take the third column).
 void SaveConsensus(const TSpecimen& config, const std::filesystem::path& fileName, const std::string& version);
 // The text SaveConsensus writes, for tests and the windows' previews.
 std::string ConsensusText(const TSpecimen& config, const std::filesystem::path& fileName, const std::string& version);
 
 // The aligned-data layout: configurations of nLM landmarks in the vek form
-// ("LM=12 Aligned-3") or as a QMX matrix, always with a period.
+// ("LM=12 Aligned-3") or as a QMX matrix, always with a period. Space
+// coordinates go to the QMX matrix with DIM=3 and are refused in the vek form.
 enum class TAlignedKind { Aligned, Estimated };
 std::string AlignedDataText(const std::vector<const TSpecimen*>& configs, int nLM, const std::string& extension,
     TAlignedKind kind, const std::string& version);

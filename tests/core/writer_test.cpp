@@ -1,3 +1,4 @@
+#include "common/errortext.h"
 #include "fileio/qmxreader.h"
 #include "fileio/textfile.h"
 #include "fileio/vekreader.h"
@@ -257,4 +258,48 @@ TEST(AlignedData, VekAndQmxFormsReadBack)
     DecimalGuard comma(',');
     EXPECT_EQ(AlignedDataText(configs, 3, ".VEK", TAlignedKind::Aligned, "2.06").find(','), std::string::npos);
     EXPECT_THROW(AlignedDataText(configs, 3, ".TXT", TAlignedKind::Aligned, "2.06"), EvekException);
+}
+
+TEST(SpaceCoordinates, GoWhereTheFormHoldsThemAndAreRefusedWhereItDoesNot)
+{
+    auto a = TSpecimen::fromPoints3({{1, 2, 3}, {4, 5, 6}, {7, 8, 9.5}});
+    auto b = TSpecimen::fromPoints3({{-1, 0, 1}, {2, 3, 4}, {5, 6, -7.25}});
+    const std::vector<const TSpecimen*> configs {a.get(), b.get()};
+
+    // The vek forms hold plane coordinates only: refused, and a file in the
+    // way keeps what it holds.
+    const std::string refused = "The landmarks have 3 coordinates; a vek file holds 2.\nSave them as .QMX.";
+    EXPECT_EQ(vektest::ErrorText([&] { ConsensusText(*a, "/d/cons.vek", "2.06"); }), refused);
+    EXPECT_EQ(vektest::ErrorText([&] { ConsensusText(*a, "/d/cons", "2.06"); }), refused);
+    const auto dir = std::filesystem::temp_directory_path() / ("vekora_space_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "aligned.vek") << "precious";
+    EXPECT_EQ(
+        vektest::ErrorText([&] { SaveAlignedData(configs, 3, dir / "aligned.vek", TAlignedKind::Aligned, "2.06"); }),
+        refused);
+    std::ifstream kept(dir / "aligned.vek");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
+    std::filesystem::remove_all(dir);
+
+    // The matrix forms take the third column; the aligned data read back in 3-D.
+    EXPECT_EQ(ConsensusText(*a, "/d/cons.qmx", "2.06"),
+        "\"Consensus (Data=/D/CONS.QMX)\n1 3 3 0\n"
+        "1.00000000000000E+000 2.00000000000000E+000 3.00000000000000E+000\n"
+        "4.00000000000000E+000 5.00000000000000E+000 6.00000000000000E+000\n"
+        "7.00000000000000E+000 8.00000000000000E+000 9.50000000000000E+000\n");
+    EXPECT_NE(ConsensusText(*a, "/d/cons.m", "2.06")
+                  .find("\n7.00000000000000E+000 8.00000000000000E+000 "
+                        "9.50000000000000E+000 ];\n"),
+        std::string::npos);
+    const std::string qmx = AlignedDataText(configs, 3, ".QMX", TAlignedKind::Aligned, "2.06");
+    EXPECT_NE(qmx.find("\n1 2 9 0 DIM=3\n"), std::string::npos);
+    std::istringstream in(qmx);
+    TTextFile f(in);
+    std::unique_ptr<TdataList> data;
+    TSpecimen* last = nullptr;
+    TReadMeans means;
+    ASSERT_TRUE(QmxToSpecimens(f, 1, last, data, means, {}));
+    ASSERT_EQ(data->Count(), 2);
+    EXPECT_EQ((*data)[1].nDims(), 3u);
+    EXPECT_DOUBLE_EQ((*data)[1].getXY3(3, 3), -7.25);
 }
