@@ -9,6 +9,53 @@
 
 namespace vek {
 
+namespace {
+
+const char* const kColinear = "Problem in computing bending energy matrix,\nco-linear landmarks?";
+
+// How far landmarks are from lying on one line, relative to their spread:
+// the root-mean-square distance from their main axis over that along it (0
+// on a line, 1 for a round cloud), from the points themselves so that no
+// difference of large sums cancels.
+double Thickness(const TSpecimen& s)
+{
+    const unsigned n = s.nLM();
+    if (n < 3)
+        return 0;
+    double mx = 0, my = 0;
+    for (unsigned i = 1; i <= n; ++i) {
+        mx += s.GetXY(i)[0];
+        my += s.GetXY(i)[1];
+    }
+    mx /= n;
+    my /= n;
+    double a = 0, b = 0, c = 0;
+    for (unsigned i = 1; i <= n; ++i) {
+        const double dx = s.GetXY(i)[0] - mx, dy = s.GetXY(i)[1] - my;
+        a += dx * dx;
+        b += dx * dy;
+        c += dy * dy;
+    }
+    const double angle = 0.5 * std::atan2(2 * b, a - c);
+    const double u = std::cos(angle), v = std::sin(angle);
+    double along = 0, across = 0;
+    for (unsigned i = 1; i <= n; ++i) {
+        const double dx = s.GetXY(i)[0] - mx, dy = s.GetXY(i)[1] - my;
+        along += (dx * u + dy * v) * (dx * u + dy * v);
+        across += (dy * u - dx * v) * (dy * u - dx * v);
+    }
+    return along > 0 ? std::sqrt(across / along) : 0;
+}
+
+// The condition number of the spline system of landmarks centred and scaled
+// to unit spread grows as 1 / thickness^2: 1e10 at this thickness, where its
+// coefficients keep fewer than six right digits and the map across the
+// landmarks' line is made by their rounding (an unwarped image in stripes).
+// The thinnest real configurations are some 1e-2 thick.
+constexpr double kThinnest = 1e-5;
+
+} // namespace
+
 void ComputeLMatrix(
     const TSpecimen& Source, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& Index, const TComputeHooks* hooks)
 {
@@ -56,13 +103,17 @@ void ComputeLMatrix(
     // landmarks, so it is not reported as one.
     if (Index->n() < n + 3)
         ThrowBounds("TiVect.puti", Index->n() + 1);
+    // Landmarks on a line make L singular; rounding leaves it a pivot that
+    // is tiny but not zero, so the factoring alone would not tell.
+    if (!(Thickness(Source) >= kThinnest))
+        throw EvekException(kColinear);
     double parity = 0;
     try {
         LUDCMP(l, n + 3, *Index, parity, hooks, "Setting up the spline of " + std::to_string(n) + " landmarks");
     } catch (const EvekStopped&) {
         throw; // a stop is no fault of the landmarks
     } catch (const EvekException&) {
-        throw EvekException("Problem in computing bending energy matrix,\nco-linear landmarks?");
+        throw EvekException(kColinear);
     }
 }
 

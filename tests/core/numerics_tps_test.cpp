@@ -193,22 +193,46 @@ TEST(NumericsTps, DegenerateSources)
     // "Landmarks 2 and 5": the smaller number first.
     EXPECT_EQ(ErrorText([&] { ComputeLMatrix(*identical, L, index); }), "Landmarks 2 and 5 are identical in position.");
 
-    L.reset();
-    index.reset();
-    const auto onYAxis = Specimen({{0, 1}, {0, 4}, {0, 9}, {0, 12}});
-    EXPECT_EQ(ErrorText([&] { ComputeLMatrix(*onYAxis, L, index); }),
-        "Problem in computing bending energy matrix,\nco-linear landmarks?");
+    // Landmarks on a line, or so near one that the map across it would be
+    // made by rounding: on an axis, off the axes (a pivot that is tiny but
+    // not zero), with coordinates that are not exact in binary, off by a
+    // hair, or too few to span a plane.
+    const Points line = {{100, 201}, {137, 275}, {174, 349}, {211, 423}, {248, 497}, {285, 571}};
+    Points hair = line;
+    hair[2] = {174 + 2e-6, 349 - 1e-6}; // 1e-8 of the spread off the line
+    Points decimals;
+    for (int i = 0; i < 8; ++i)
+        decimals.push_back({0.1 * i + 13, 0.3 * i + 7});
+    for (const Points& p : {Points {{0, 1}, {0, 4}, {0, 9}, {0, 12}}, line, decimals, hair, Points {{0, 0}, {3, 4}}}) {
+        L.reset();
+        index.reset();
+        EXPECT_EQ(ErrorText([&] { ComputeLMatrix(*Specimen(p), L, index); }),
+            "Problem in computing bending energy matrix,\nco-linear landmarks?")
+            << p.size() << " landmarks from (" << p[0][0] << ", " << p[0][1] << ")";
+    }
 
-    // Collinear off the axes: factored with a tiny pivot, no error.
-    L.reset();
-    index.reset();
-    const auto onLine = Specimen({{1, 2}, {2, 3}, {4, 5}, {7, 8}});
-    EXPECT_EQ(ErrorText([&] { ComputeLMatrix(*onLine, L, index); }), "(nothing raised)");
+    // Thin but real configurations are factored: a landmark 1e-4 of the
+    // spread off the line, a strip 1 % as wide as long, the example study's
+    // fish.
+    Points thin = line;
+    thin[2] = {174 + 0.02, 349 - 0.01};
+    Points strip;
+    for (int i = 0; i < 16; ++i)
+        strip.push_back({100.0 + 40 * i, 300.0 + (i % 2 ? 3 : -3)});
+    const Points fish = {{165.53, 343.47}, {244.19, 416.23}, {341.43, 448.94}, {468.73, 445.62}, {570.52, 409.10},
+        {650.02, 351.65}, {711.16, 384.47}, {688.52, 289.88}, {699.56, 209.98}, {642.35, 251.02}, {558.26, 206.92},
+        {443.93, 191.71}, {330.37, 205.73}, {232.53, 261.05}, {264.44, 356.47}, {423.07, 324.17}};
+    for (const Points& p : {thin, strip, fish}) {
+        L.reset();
+        index.reset();
+        EXPECT_EQ(ErrorText([&] { ComputeLMatrix(*Specimen(p), L, index); }), "(nothing raised)") << p.size();
+    }
     EXPECT_EQ(L->comment(), "L matrix");
     EXPECT_EQ(L->kind(), Tkind::Rectangular);
-    EXPECT_EQ(index->n(), 7);
+    EXPECT_EQ(index->n(), 19);
 
     // A matrix made beforehand is used as it is.
+    index.reset();
     auto given = std::make_unique<Tmatrix>("L matrix:", Tkind::sSymmetric, 7, 7);
     const Tmatrix* const made = given.get();
     ComputeLMatrix(*Specimen({{0, 0}, {5, 1}, {2, 6}, {7, 7}}), given, index);
