@@ -46,9 +46,25 @@ int lineTokens(const std::string& line, std::vector<std::string_view>& views, st
     return static_cast<int>(views.size());
 }
 
-[[noreturn]] void coordinateError(const std::string& line)
+// What a coordinate line held that it should not: the line itself, or that
+// it was empty, or that the file ended where it should have been (number is
+// the line's number).
+[[noreturn]] void coordinateError(const std::string& line, long long number = 0, bool atEnd = false)
 {
-    throw EvekException("Error in reading coordinates: " + line);
+    std::string what = line;
+    if (atEnd)
+        what = "the file ends at line " + std::to_string(number);
+    else if (Trim(line).empty())
+        what = "line " + std::to_string(number) + " is empty";
+    throw EvekException("Error in reading coordinates: " + what);
+}
+
+// Reads the next line; false, with nothing read, at the end of the file.
+bool nextLine(TTextFile& f, std::string& line, long long& number)
+{
+    number = f.lineNumber();
+    f.readLine(line);
+    return f.lineNumber() != number || !line.empty();
 }
 
 double coordinate(std::string_view token, char decimal, const char* hint)
@@ -77,10 +93,11 @@ template <typename Point, int Dims> std::vector<Point> readPoints(TTextFile& f, 
     std::vector<std::string_view> views;
     std::vector<std::string> owned;
     const char decimal = DecimalSeparator();
+    long long number = 0;
     for (long long i = 0; i < n; ++i) {
-        f.readLine(line);
+        const bool read = nextLine(f, line, number);
         if (lineTokens(line, views, owned) != Dims)
-            coordinateError(line);
+            coordinateError(line, number, !read);
         Point p {};
         for (int j = 0; j < Dims; ++j)
             p[static_cast<std::size_t>(j)]
@@ -135,6 +152,7 @@ private:
             + "= without a valid count";
     }
     [[noreturn]] void duplicate(const char* what);
+    void warnOfLargerSpecimens() const;
 
     TTextFile& f;
     std::unique_ptr<TdataList>& data;
@@ -182,8 +200,47 @@ bool VekReader::run(TSpecimen*& firstSpecimen)
         means.x /= n;
         means.y /= n;
         means.csize /= n;
+        warnOfLargerSpecimens();
     }
     return ok;
+}
+
+// Unchecked, the specimens may differ in size; the superimposition takes as
+// many landmarks as the first specimen has, so a later one with more is cut,
+// which the user is told, naming it.
+void VekReader::warnOfLargerSpecimens() const
+{
+    const unsigned n = (*data)[0].nLM();
+    if (check || n == 0 || !ctx.errorBox)
+        return;
+    constexpr int kNamed = 5;
+    std::vector<std::string> named;
+    int larger = 0;
+    unsigned largest = 0;
+    for (int i = 1; i < data->Count(); ++i) {
+        const TSpecimen& s = (*data)[i];
+        if (s.nLM() <= n)
+            continue;
+        largest = s.nLM();
+        if (++larger <= kNamed)
+            named.push_back(std::to_string(i + 1) + " (ID=" + Trim(s.ID()) + ")");
+    }
+    if (larger == 0)
+        return;
+    const std::string count = std::to_string(n);
+    if (larger == 1) {
+        ctx.errorBox("Specimen " + named[0] + " has " + std::to_string(largest)
+            + " landmarks, more than the first specimen (" + count + ");\nthe superimposition uses only its first "
+            + count + ".");
+        return;
+    }
+    std::string list;
+    for (const auto& name : named)
+        list += (list.empty() ? "" : ", ") + name;
+    if (larger > kNamed)
+        list += " and " + std::to_string(larger - kNamed) + " more";
+    ctx.errorBox("Specimens " + list + " have more landmarks than the first specimen (" + count
+        + ");\nthe superimposition uses only their first " + count + ".");
 }
 
 TSpecimen& VekReader::requireCurrent(const char* what)
@@ -346,10 +403,11 @@ void VekReader::readOutline(TOutlineList& list)
         TOutline& o
             = list.Add(std::make_unique<TOutline>(static_cast<unsigned>(p), 0, 0, TOutlineKind::OutlineXY, 0, 0));
         std::vector<std::string> tokens;
+        long long number = 0;
         for (int i = 1; i <= p; ++i) {
-            f.readLine(line);
+            const bool read = nextLine(f, line, number);
             if (SplitTokens(line, tokens) < 2)
-                coordinateError(line);
+                coordinateError(line, number, !read);
             const char* hint = nullptr;
             const std::string h = "Bad decimal character in XY points? should be:" + decimalText;
             hint = h.c_str();
@@ -425,8 +483,10 @@ void VekReader::readOutline(TOutlineList& list)
             if (f.seekEoln())
                 f.skipLine();
             const int c = f.readChar();
+            // Codes the file never gave are not made up: the file is cut
+            // short, as when it ends inside radii.
             if (c < 0)
-                break;
+                throw TReadError("Unexpected end of file");
             if (c >= '0' && c <= '7')
                 o.Puti(++codes, static_cast<std::uint8_t>(c - '0'));
         }

@@ -101,8 +101,8 @@ void TOutline::CopyTo(std::unique_ptr<TOutline>& other) const
     other->Fclockwise = Fclockwise;
     switch (FOutlineKind) {
     case TOutlineKind::OutlineChain: {
-        // A file may end before the codes its count promised; the count is
-        // kept, but only the codes stored are copied (the rest read as 0).
+        // An outline given a count beyond its codes (the reader refuses such
+        // files) keeps the count, but only the codes stored are copied.
         const unsigned stored = std::min<unsigned>(Fn, static_cast<unsigned>(pChain.size()));
         for (unsigned i = 1; i <= stored; ++i)
             other->Puti(i, pChain[i - 1]);

@@ -245,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(ReaderTable, ReaderErrors,
         ErrorCase {"CoordinatesNearTheEndOfTheRange",
             S + "LM=3\n9.48075190810917e153 0\n-9.48075190810917e153 0\n0 0\n",
             "Error in specimen 2 (ID=1),\ncoordinates too large to compute with"},
-        ErrorCase {"BlankLineAmongCoordinates", "LM=3\n1 2\n\n3 4\n5 6\n", "Error in reading coordinates: "},
+        ErrorCase {
+            "BlankLineAmongCoordinates", "LM=3\n1 2\n\n3 4\n5 6\n", "Error in reading coordinates: line 3 is empty"},
         ErrorCase {
             "CurvePointWithThreeNumbers", S + "CURVES=1\nPOINTS=1\n1 2 3\n", "Error in reading coordinates: 1 2 3"},
         ErrorCase {
@@ -295,22 +296,29 @@ INSTANTIATE_TEST_SUITE_P(ReaderTable, ReaderErrors,
         ErrorCase {"ChainInSecondSpecimen", S + S + "OUTLINES=1\nCHAIN=3\n1\n",
             "Error in reading outline for specimen 2 (ID=1"},
         // truncated files
-        ErrorCase {"TruncatedAfterTwoPoints", "LM=3\n1 2\n3 4\n", "Error in reading coordinates: "},
+        ErrorCase {
+            "TruncatedAfterTwoPoints", "LM=3\n1 2\n3 4\n", "Error in reading coordinates: the file ends at line 4"},
         ErrorCase {"TruncatedInLastLine", "LM=3\n1 2\n3 4\n5", "Error in reading coordinates: 5"},
         ErrorCase {
             "TruncatedInANumber", "LM=3\n1 2\n3 4\n5 6.2e", "'6.2e' is not a valid floating point value" + kBadCoord},
         ErrorCase {"TruncatedInRadii", S + "OUTLINES=1\nRADII=5\n1 2 3 4\n1 2\n", kOutlineError},
         ErrorCase {"TruncatedBeforeChainStart", S + "OUTLINES=1\nCHAIN=3\n", kOutlineError},
         // absurd counts end at the lines that are missing
-        ErrorCase {"HugeLandmarkCount", "LM=2000000000\n1 2\n3 4\n", "Error in reading coordinates: "},
-        ErrorCase {"HugeLandmarkCount3D", "LM3=2000000000\n1 2 3\n", "Error in reading coordinates: "},
+        ErrorCase {
+            "HugeLandmarkCount", "LM=2000000000\n1 2\n3 4\n", "Error in reading coordinates: the file ends at line 4"},
+        ErrorCase {
+            "HugeLandmarkCount3D", "LM3=2000000000\n1 2 3\n", "Error in reading coordinates: the file ends at line 3"},
         ErrorCase {
             "HugeCurveCount", S + "CURVES=2000000000\n", "Error in file,\nPOINTS= not found", false, '.', {kNoEquals}},
-        ErrorCase {"HugeCurvePointCount", S + "CURVES=1\nPOINTS=2000000000\n1 1\n", "Error in reading coordinates: "},
+        ErrorCase {"HugeCurvePointCount", S + "CURVES=1\nPOINTS=2000000000\n1 1\n",
+            "Error in reading coordinates: the file ends at line 8"},
         ErrorCase {"HugeOutlineCount", S + "OUTLINES=2000000000\n",
             "Error in file,\nPOINTS= or CHAIN= or RADII= not found", false, '.', {kNoEquals}},
-        ErrorCase {
-            "HugeOutlinePointCount", S + "OUTLINES=1\nPOINTS=2000000000\n1 1\n", "Error in reading coordinates: "},
+        ErrorCase {"HugeOutlinePointCount", S + "OUTLINES=1\nPOINTS=2000000000\n1 1\n",
+            "Error in reading coordinates: the file ends at line 8"},
+        // codes the file never gave are not made up
+        ErrorCase {"ChainCutShort", S + "OUTLINES=1\nCHAIN=5\n10 20\n012\n", kOutlineError},
+        ErrorCase {"HugeChainCount", S + "OUTLINES=1\nCHAIN=500000000\n1 2\n0123", kOutlineError},
         ErrorCase {"HugeRadiiCount", S + "OUTLINES=1\nRADII=-2147483648\n1 2 3 4\n5 6\n", kOutlineError},
         ErrorCase {"HugeRadiiXYCount", S + "OUTLINES=1\nRADIIXY=2000000000\n1 1\n",
             "'' is not a valid floating point value\nBad decimal character in XY radii?"},
@@ -566,6 +574,27 @@ TEST(ReaderFormat, LandmarkCountChecksOnlyWhenAsked)
     EXPECT_EQ(r.data->Count(), 3);
 }
 
+// Unchecked, a later specimen may have more landmarks than the first; the
+// superimposition takes the first specimen's number, and the user is told
+// which specimens are cut.
+TEST(ReaderFormat, LaterSpecimensWithMoreLandmarksAreNamed)
+{
+    ReadOutcome r = Read(Record(4) + Record(5) + "ID=big one\n" + Record(3), false);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.boxes,
+        std::vector<std::string> {"Specimen 2 (ID=big one) has 5 landmarks, more than the first "
+                                  "specimen (4);\nthe superimposition uses only its first 4."});
+    std::string many = Record(3);
+    for (int k = 0; k < 7; ++k)
+        many += Record(4);
+    r = Read(many, false);
+    EXPECT_EQ(r.boxes,
+        std::vector<std::string> {"Specimens 2 (ID=1), 3 (ID=2), 4 (ID=3), 5 (ID=4), 6 (ID=5) and 2 "
+                                  "more have more landmarks than the first specimen (3);\nthe "
+                                  "superimposition uses only their first 3."});
+    EXPECT_TRUE(Read(Record(4) + Record(4) + Record(3), false).boxes.empty());
+}
+
 TEST(ReaderFormat, Curves)
 {
     const ReadOutcome r = Read(S + "CURVES=3\nPOINTS=2\n11 21\n12 22\nPOINTS=0\npoints=1\n-1 -2\nID=after\n");
@@ -641,22 +670,6 @@ TEST(ReaderOutlines, ChainCodes)
             EXPECT_EQ(o.geti(i), c.codes[i - 1]) << "code " << i;
         EXPECT_EQ(s.ID(), "next "); // the keyword after the codes is read as one
     }
-}
-
-// A file that ends inside the codes keeps the count it gave; the codes it
-// never gave read as 0, and carrying such an outline along costs nothing.
-TEST(ReaderOutlines, ChainCutShortKeepsItsCount)
-{
-    const ReadOutcome r = Read(S + "OUTLINES=1\nCHAIN=2000000000\n1 2\n0123");
-    ASSERT_TRUE(r.ok) << r.message;
-    const TOutline& o = (*(*r.data)[0].OutlineList())[0];
-    EXPECT_EQ(o.n(), 2000000000u);
-    EXPECT_EQ(o.geti(4), 3);
-    EXPECT_EQ(o.geti(5), 0);
-    std::unique_ptr<TSpecimen> copy;
-    (*r.data)[0].CopyTo(copy);
-    EXPECT_EQ((*copy->OutlineList())[0].n(), 2000000000u);
-    EXPECT_EQ((*copy->OutlineList())[0].geti(4), 3);
 }
 
 TEST(ReaderOutlines, PointsRoundHalvesToEven)
