@@ -153,6 +153,8 @@ private:
     }
     [[noreturn]] void duplicate(const char* what);
     void warnOfLargerSpecimens() const;
+    // The count of a section of the current specimen that it must not have yet.
+    int sectionCount(const char* what, bool given);
 
     TTextFile& f;
     std::unique_ptr<TdataList>& data;
@@ -351,14 +353,20 @@ void VekReader::readLM3()
     current = &added;
 }
 
+int VekReader::sectionCount(const char* what, bool given)
+{
+    if (given)
+        duplicate(what);
+    const int n = count(first);
+    if (n == -1)
+        throw FailedRead {stopText()};
+    return n;
+}
+
 void VekReader::readCurves()
 {
     TSpecimen& s = requireCurrent("CURVES");
-    if (s.Curves())
-        duplicate("CURVES");
-    const int c = count(first);
-    if (c == -1)
-        throw FailedRead {stopText()};
+    const int c = sectionCount("CURVES", s.Curves() != nullptr);
     try {
         for (int i = 0; i < c; ++i) {
             ReadKeywordLine(f, keyword, first, rest, ctx.errorBox);
@@ -377,11 +385,7 @@ void VekReader::readCurves()
 void VekReader::readOutlines()
 {
     TSpecimen& s = requireCurrent("OUTLINES");
-    if (s.OutlineList())
-        duplicate("OUTLINES");
-    const int m = count(first);
-    if (m == -1)
-        throw FailedRead {stopText()};
+    const int m = sectionCount("OUTLINES", s.OutlineList() != nullptr);
     TOutlineList& list = s.CreateOutlineList();
     try {
         for (int i = 0; i < m; ++i)
