@@ -126,18 +126,17 @@ TOutcome TVekoraCore::FormCreate(const TStartup& startup)
 }
 
 namespace {
-// A value that does not convert gives that set its defaults; the user is told.
+// A value that does not convert gives its key the default; the user is told.
 template <typename T>
 std::unique_ptr<TOptions> makeOptions(const TIniFile& ini, const char* section, TUserInterface& ui, bool& ok)
 {
-    try {
-        return std::make_unique<T>(ini, section);
-    } catch (const EvekException& e) {
-        ui.ErrorMessage(
-            std::string(e.what()) + "\nin section [" + section + "] of the settings file;\nthe defaults are used.");
+    std::string readErrors;
+    auto set = std::make_unique<T>(ini, section, &readErrors);
+    if (!readErrors.empty()) {
+        ui.ErrorMessage(readErrors);
         ok = false;
-        return std::make_unique<T>(TIniFile(), section);
     }
+    return set;
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "fileio/inifile.h"
 #include "fileio/settings.h"
+#include "model/exception.h"
 #include "plot/optionranges.h"
 
 namespace vek {
@@ -9,23 +10,59 @@ namespace vek {
 const std::array<TPenStyleName, 5> PenStyleNames = {{{"Solid", TPenStyle::Solid}, {"Dash", TPenStyle::Dash},
     {"Dot", TPenStyle::Dot}, {"DashDot", TPenStyle::DashDot}, {"DashDotDot", TPenStyle::DashDotDot}}};
 
-TOptions::TOptions(const TIniFile& ini, std::string section) : name(std::move(section))
+namespace {
+
+// A stored value that does not convert leaves its own key at the default and
+// adds a message; the other keys of the set are read as they are.
+void noteBadValue(std::string* errors, const std::string& what, const char* key, const std::string& section)
 {
-    radius = IniReadInteger(ini, name, "Radius", 3);
+    if (!errors)
+        return;
+    if (!errors->empty())
+        *errors += "\n\n";
+    *errors += what + "\nfor " + key + " in section [" + section + "] of the settings file;\nits default is used.";
+}
+
+int readInteger(const TIniFile& ini, const std::string& section, const char* key, int def, std::string* errors)
+{
+    try {
+        return IniReadInteger(ini, section, key, def);
+    } catch (const EvekException& e) {
+        noteBadValue(errors, e.what(), key, section);
+        return def;
+    }
+}
+
+double readFloat(const TIniFile& ini, const std::string& section, const char* key, double def, std::string* errors)
+{
+    try {
+        return IniReadFloat(ini, section, key, def);
+    } catch (const EvekException& e) {
+        noteBadValue(errors, e.what(), key, section);
+        return def;
+    }
+}
+
+} // namespace
+
+TOptions::TOptions(const TIniFile& ini, std::string section, std::string* readErrors) : name(std::move(section))
+{
+    std::string* e = readErrors;
+    radius = readInteger(ini, name, "Radius", 3, e);
     PointFill = IniReadBool(ini, name, "PointFill", false);
     LabelPoints = IniReadBool(ini, name, "LabelPoints", false);
-    LabelSize = IniReadInteger(ini, name, "LabelSize", 10);
-    CurveWidth = IniReadInteger(ini, name, "CurveWidth", 1);
-    CurveStyle = static_cast<TPenStyle>(IniReadInteger(ini, name, "CurveStyle", 2));
-    xMargin = IniReadInteger(ini, name, "xMargin", 10);
-    yMargin = IniReadInteger(ini, name, "yMargin", 10);
+    LabelSize = readInteger(ini, name, "LabelSize", 10, e);
+    CurveWidth = readInteger(ini, name, "CurveWidth", 1, e);
+    CurveStyle = static_cast<TPenStyle>(readInteger(ini, name, "CurveStyle", 2, e));
+    xMargin = readInteger(ini, name, "xMargin", 10, e);
+    yMargin = readInteger(ini, name, "yMargin", 10, e);
     if (xMargin < 10)
         xMargin = 10;
     if (yMargin < 10)
         yMargin = 10;
-    BackgroundColor = IniReadInteger(ini, name, "BackgroundColor", 16777215);
-    PointColor = IniReadInteger(ini, name, "PointColor", 0);
-    CurveColor = IniReadInteger(ini, name, "CurveColor", 255);
+    BackgroundColor = readInteger(ini, name, "BackgroundColor", 16777215, e);
+    PointColor = readInteger(ini, name, "PointColor", 0, e);
+    CurveColor = readInteger(ini, name, "CurveColor", 255, e);
     ClampPlotKeys(*this);
 }
 
@@ -56,24 +93,26 @@ std::unique_ptr<TOptions> TOptions::Recreate(const TIniFile& ini) const
 }
 
 // The arrow keys are read before the plot keys, as the file lists them.
-TOptionsConsen::ArrowKeys TOptionsConsen::readArrowKeys(const TIniFile& ini, const std::string& section)
+TOptionsConsen::ArrowKeys TOptionsConsen::readArrowKeys(
+    const TIniFile& ini, const std::string& section, std::string* readErrors)
 {
     ArrowKeys a {};
-    a.color = IniReadInteger(ini, section, "ArrowColor", 32768);
-    a.width = IniReadInteger(ini, section, "ArrowWidth", 1);
-    a.style = static_cast<TPenStyle>(IniReadInteger(ini, section, "ArrowStyle", 1));
-    a.maxProp = IniReadFloat(ini, section, "MaxArrowProp", 30);
+    a.color = readInteger(ini, section, "ArrowColor", 32768, readErrors);
+    a.width = readInteger(ini, section, "ArrowWidth", 1, readErrors);
+    a.style = static_cast<TPenStyle>(readInteger(ini, section, "ArrowStyle", 1, readErrors));
+    a.maxProp = readFloat(ini, section, "MaxArrowProp", 30, readErrors);
     return a;
 }
 
-TOptionsConsen::TOptionsConsen(const TIniFile& ini, std::string section)
-    : TOptionsConsen(ini, section, readArrowKeys(ini, section))
+TOptionsConsen::TOptionsConsen(const TIniFile& ini, std::string section, std::string* readErrors)
+    : TOptionsConsen(ini, section, readArrowKeys(ini, section, readErrors), readErrors)
 {
 }
 
-TOptionsConsen::TOptionsConsen(const TIniFile& ini, std::string section, const ArrowKeys& arrows)
-    : TOptions(ini, std::move(section)), ArrowWidth(arrows.width), ArrowColor(arrows.color), ArrowStyle(arrows.style),
-      MaxArrowProp(arrows.maxProp)
+TOptionsConsen::TOptionsConsen(
+    const TIniFile& ini, std::string section, const ArrowKeys& arrows, std::string* readErrors)
+    : TOptions(ini, std::move(section), readErrors), ArrowWidth(arrows.width), ArrowColor(arrows.color),
+      ArrowStyle(arrows.style), MaxArrowProp(arrows.maxProp)
 {
     ClampArrowKeys(*this);
 }

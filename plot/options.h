@@ -26,10 +26,13 @@ extern const std::array<TPenStyleName, 5> PenStyleNames;
 enum class TPlotOptionsKind { Consensus, Specimens, Average, Unwarp, EstimatedConfigs, EstimImage };
 inline constexpr int kPlotOptionsKindCount = 6;
 
-// The option set of one plot window, read from and saved to its section.
+// The option set of one plot window, read from and saved to its section. A
+// stored value that does not convert gives just its own key the default; the
+// messages about such values are added to readErrors when it is given, one
+// paragraph each.
 class TOptions {
 public:
-    TOptions(const TIniFile& ini, std::string section);
+    TOptions(const TIniFile& ini, std::string section, std::string* readErrors = nullptr);
     virtual ~TOptions() = default;
 
     virtual void Save(TIniFile& ini) const;
@@ -57,7 +60,7 @@ protected:
 
 class TOptionsConsen : public TOptions {
 public:
-    TOptionsConsen(const TIniFile& ini, std::string section);
+    TOptionsConsen(const TIniFile& ini, std::string section, std::string* readErrors = nullptr);
     void Save(TIniFile& ini) const override;
     std::unique_ptr<TOptions> Recreate(const TIniFile& ini) const override;
 
@@ -73,14 +76,17 @@ private:
         TPenStyle style;
         double maxProp;
     };
-    TOptionsConsen(const TIniFile& ini, std::string section, const ArrowKeys& arrows);
-    static ArrowKeys readArrowKeys(const TIniFile& ini, const std::string& section);
+    TOptionsConsen(const TIniFile& ini, std::string section, const ArrowKeys& arrows, std::string* readErrors);
+    static ArrowKeys readArrowKeys(const TIniFile& ini, const std::string& section, std::string* readErrors);
 };
 
 // Each window has its own option type; they add nothing stored.
 template <int Tag> class TTaggedOptions : public TOptions {
 public:
-    TTaggedOptions(const TIniFile& ini, std::string section) : TOptions(ini, std::move(section)) { }
+    TTaggedOptions(const TIniFile& ini, std::string section, std::string* readErrors = nullptr)
+        : TOptions(ini, std::move(section), readErrors)
+    {
+    }
     std::unique_ptr<TOptions> Recreate(const TIniFile& ini) const override
     {
         return std::make_unique<TTaggedOptions>(ini, name);

@@ -147,6 +147,30 @@ TEST(Options, DefaultsMarginsAndSaving)
         ini.text().find("[PlotConsensusOp]"));
 }
 
+// One value that does not convert costs only its own key, at start-up and in
+// what is saved when the program closes; the user is told which.
+TEST(Options, ABadValueFallsBackForItsOwnKeyOnly)
+{
+    TAppFixture f;
+    f.start("[PlotConsensusOp]\nRadius=x7\nLabelSize=12\nArrowWidth=3\nMaxArrowProp=abc\n");
+    ASSERT_EQ(f.ui.errors.size(), 1u);
+    EXPECT_EQ(f.ui.errors[0],
+        "'abc' is not a valid floating point value\nfor MaxArrowProp in section [PlotConsensusOp] of the "
+        "settings file;\nits default is used.\n\n'x7' is not a valid integer value\nfor Radius in section "
+        "[PlotConsensusOp] of the settings file;\nits default is used.");
+    const auto& c = dynamic_cast<const TOptionsConsen&>(*f.core->workspace().ConsensusPlotOptions);
+    EXPECT_EQ(c.radius, 3);
+    EXPECT_EQ(c.LabelSize, 12);
+    EXPECT_EQ(c.ArrowWidth, 3);
+    EXPECT_DOUBLE_EQ(c.MaxArrowProp, 30);
+    ASSERT_TRUE(f.core->FormCloseQuery());
+    f.core->FormClose();
+    const TIniFile saved(f.settingsPath());
+    EXPECT_EQ(saved.ReadString("PlotConsensusOp", "LabelSize", ""), "12");
+    EXPECT_EQ(saved.ReadString("PlotConsensusOp", "ArrowWidth", ""), "3");
+    EXPECT_EQ(saved.ReadString("PlotConsensusOp", "Radius", ""), "3");
+}
+
 TEST(Options, ResetErasesTheSectionAndKeepsTheClass)
 {
     TIniFile ini;
