@@ -3,11 +3,12 @@
 #include <QBuffer>
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QList>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -321,77 +322,133 @@ struct GroupState {
     QString href;
 };
 
-// Destinations whose content is never text of the document.
-bool IsSkippedDestination(const QByteArray& word)
+// The control words the reader acts on; every other word changes nothing it
+// keeps.
+enum class Word {
+    Unknown,
+    SkippedDestination, // never text of the document
+    FontTable,
+    ColorTable,
+    FieldInst,
+    FieldResult,
+    Pict,
+    ShpPict,
+    FontNumber,
+    FontAlternative,
+    Red,
+    Green,
+    Blue,
+    PictKnown,
+    PictWidth,
+    PictHeight,
+    DefaultFont,
+    Plain,
+    FontSize,
+    Bold,
+    Italic,
+    Underline,
+    UnderlineNone,
+    Strike,
+    Sub,
+    Super,
+    NoSuperSub,
+    TextColor,
+    BackColor,
+    Pard,
+    AlignLeft,
+    AlignCenter,
+    AlignRight,
+    Justify,
+    LeftIndent,
+    UnicodeSkip,
+    Unicode,
+    Paragraph,
+    Symbol, // a character of its own
+};
+
+struct WordInfo {
+    Word word = Word::Unknown;
+    char16_t symbol = 0;
+};
+
+const QHash<QByteArray, WordInfo>& Words()
 {
-    static const QSet<QByteArray> words = {
-        "stylesheet",
-        "info",
-        "header",
-        "headerl",
-        "headerr",
-        "headerf",
-        "footer",
-        "footerl",
-        "footerr",
-        "footerf",
-        "footnote",
-        "annotation",
-        "object",
-        "nonshppict",
-        "xe",
-        "tc",
-        "txe",
-        "rxe",
-        "private",
-        "listtable",
-        "listoverridetable",
-        "revtbl",
-        "rsidtbl",
-        "generator",
-        "themedata",
-        "colorschememapping",
-        "latentstyles",
-        "datastore",
-        "filetbl",
-        "pgdsctbl",
-        "xmlnstbl",
-        "mmathPr",
-        "template",
-        "userprops",
-        "docvar",
-        "fchars",
-        "lchars",
-        "author",
-        "operator",
-        "title",
-        "subject",
-        "keywords",
-        "comment",
-        "doccomm",
-        "company",
-        "bkmkstart",
-        "bkmkend",
-        "background",
-        "atnid",
-        "atnauthor",
-        "pn",
-        "pntxta",
-        "pntxtb",
-    };
-    return words.contains(word);
+    static const QHash<QByteArray, WordInfo> words = [] {
+        QHash<QByteArray, WordInfo> w;
+        for (const char* d : {"stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer", "footerl",
+                 "footerr", "footerf", "footnote", "annotation", "object", "nonshppict", "xe", "tc", "txe", "rxe",
+                 "private", "listtable", "listoverridetable", "revtbl", "rsidtbl", "generator", "themedata",
+                 "colorschememapping", "latentstyles", "datastore", "filetbl", "pgdsctbl", "xmlnstbl", "mmathPr",
+                 "template", "userprops", "docvar", "fchars", "lchars", "author", "operator", "title", "subject",
+                 "keywords", "comment", "doccomm", "company", "bkmkstart", "bkmkend", "background", "atnid",
+                 "atnauthor", "pn", "pntxta", "pntxtb"})
+            w.insert(d, {Word::SkippedDestination});
+        const std::pair<const char*, Word> plain[] = {{"fonttbl", Word::FontTable}, {"colortbl", Word::ColorTable},
+            {"fldinst", Word::FieldInst}, {"fldrslt", Word::FieldResult}, {"pict", Word::Pict},
+            {"shppict", Word::ShpPict}, {"f", Word::FontNumber}, {"panose", Word::FontAlternative},
+            {"falt", Word::FontAlternative}, {"red", Word::Red}, {"green", Word::Green}, {"blue", Word::Blue},
+            {"pngblip", Word::PictKnown}, {"jpegblip", Word::PictKnown}, {"picwgoal", Word::PictWidth},
+            {"pichgoal", Word::PictHeight}, {"deff", Word::DefaultFont}, {"plain", Word::Plain}, {"fs", Word::FontSize},
+            {"b", Word::Bold}, {"i", Word::Italic}, {"ul", Word::Underline}, {"uld", Word::Underline},
+            {"uldb", Word::Underline}, {"ulw", Word::Underline}, {"uldash", Word::Underline}, {"ulth", Word::Underline},
+            {"ulnone", Word::UnderlineNone}, {"strike", Word::Strike}, {"striked", Word::Strike}, {"sub", Word::Sub},
+            {"super", Word::Super}, {"nosupersub", Word::NoSuperSub}, {"cf", Word::TextColor},
+            {"highlight", Word::BackColor}, {"cb", Word::BackColor}, {"chcbpat", Word::BackColor}, {"pard", Word::Pard},
+            {"ql", Word::AlignLeft}, {"qc", Word::AlignCenter}, {"qr", Word::AlignRight}, {"qj", Word::Justify},
+            {"li", Word::LeftIndent}, {"uc", Word::UnicodeSkip}, {"u", Word::Unicode}, {"par", Word::Paragraph},
+            {"sect", Word::Paragraph}, {"page", Word::Paragraph}, {"row", Word::Paragraph}};
+        for (const auto& [name, word] : plain)
+            w.insert(name, {word});
+        const std::pair<const char*, char16_t> symbols[]
+            = {{"line", QChar::LineSeparator}, {"tab", u'\t'}, {"cell", u'\t'}, {"emdash", 0x2014}, {"endash", 0x2013},
+                {"bullet", 0x2022}, {"lquote", 0x2018}, {"rquote", 0x2019}, {"ldblquote", 0x201C},
+                {"rdblquote", 0x201D}, {"emspace", u' '}, {"enspace", u' '}, {"qmspace", u' '}};
+        for (const auto& [name, symbol] : symbols)
+            w.insert(name, {Word::Symbol, symbol});
+        return w;
+    }();
+    return words;
 }
+
+// What a rich text file may cost the reader. Groups nest some twenty deep in
+// the files of word processors. A paragraph costs the document a block (and
+// its window a layout): beyond the first ones, one per 16 bytes of the file,
+// where the writer spends more than 16 on the emptiest. A picture may have no
+// more pixels than the program decodes from any image file (imaging's
+// MaxImagePixels, 512 MB of 32-bit pixels); all of a file's pictures together
+// may take 16 MB and 16 bytes of pixels per byte of the file, which the
+// photographs of a report stay well within and a picture that claims
+// 11000 x 11000 pixels in a few kilobytes does not.
+constexpr qsizetype kMaxDepth = 512;
+constexpr qsizetype kFreeParagraphs = 4096;
+constexpr qsizetype kBytesPerParagraph = 16;
+constexpr qint64 kMaxImagePixels = qint64 {512} * 1024 * 1024 / 4;
+constexpr qint64 kFreePictureBytes = qint64 {16} << 20;
+constexpr qint64 kPictureBytesPerByte = 16;
+
+// The reason a file is refused.
+struct Refused {
+    QString why;
+};
 
 class RtfReader {
 public:
-    RtfReader(const QByteArray& data, QTextDocument& doc) : FData(data), FDoc(doc), FCursor(&doc) { }
+    // Without a document the reader only checks that the file keeps within
+    // its bounds (and raises Refused when it does not); with one it builds it.
+    RtfReader(const QByteArray& data, QTextDocument* doc)
+        : FData(data), FDoc(doc), FMaxParagraphs(kFreeParagraphs + data.size() / kBytesPerParagraph),
+          FPictureBudget(kFreePictureBytes + kPictureBytesPerByte * data.size())
+    {
+    }
 
     void read()
     {
-        FDoc.clear();
-        FCursor = QTextCursor(&FDoc);
-        // One edit block: the document lays itself out once, at the end.
-        FCursor.beginEditBlock();
+        if (FDoc) {
+            FDoc->clear();
+            FCursor = QTextCursor(FDoc);
+            // One edit block: the document lays itself out once, at the end.
+            FCursor.beginEditBlock();
+        }
         FStack.push_back(GroupState {});
         const qsizetype n = FData.size();
         qsizetype i = 0;
@@ -400,6 +457,8 @@ public:
             if (c == '{') {
                 ++i;
                 FSkipChars = 0;
+                if (static_cast<qsizetype>(FStack.size()) > kMaxDepth)
+                    throw Refused {QStringLiteral("its groups are nested more than %1 deep").arg(kMaxDepth)};
                 FStack.push_back(FStack.back());
             } else if (c == '}') {
                 ++i;
@@ -476,7 +535,7 @@ private:
                 --FSkipChars;
                 return k;
             }
-            controlWord(word, param, starred);
+            controlWord(Words().value(word), param, starred);
             return k;
         }
         ++i;
@@ -502,10 +561,10 @@ private:
             character(static_cast<unsigned char>(c));
             break;
         case '~':
-            text(QString(QChar::Nbsp));
+            put(QChar::Nbsp);
             break;
         case '_':
-            text(QString(QChar(0x2011)));
+            put(QChar(0x2011));
             break;
         case '\n':
         case '\r':
@@ -517,165 +576,199 @@ private:
         return i;
     }
 
-    void controlWord(const QByteArray& w, std::optional<int> param, bool starred)
+    void controlWord(const WordInfo& info, std::optional<int> param, bool starred)
     {
         GroupState& s = st();
         const int p = param.value_or(1);
+        // \uc and \uN hold in every destination: font names and link
+        // targets have characters beyond ASCII too.
+        if (info.word == Word::UnicodeSkip) {
+            s.uc = std::max(0, param.value_or(1));
+            return;
+        }
+        if (info.word == Word::Unicode) {
+            if (param) {
+                put(QChar(static_cast<char16_t>(*param < 0 ? *param + 65536 : *param)));
+                FSkipChars = s.uc;
+            }
+            return;
+        }
         if (starred) {
             // The only starred destinations we read: field instructions and
             // the picture wrapper of newer word processors.
-            if (w == "fldinst") {
+            if (info.word == Word::FieldInst) {
                 s.dest = Dest::FieldInst;
                 FFieldInst.clear();
-            } else if (w != "shppict") {
+            } else if (info.word != Word::ShpPict) {
                 s.dest = Dest::Skip;
             }
             return;
         }
-        if (s.dest == Dest::Skip)
+        switch (s.dest) {
+        case Dest::Skip:
+        case Dest::FieldInst:
             return;
-        if (s.dest == Dest::FontTable) {
-            if (w == "f") {
+        case Dest::FontTable:
+            if (info.word == Word::FontNumber) {
                 FFontNumber = p;
                 FFontName.clear();
-            } else if (w == "u" && param) {
-                // a font's name may hold any character
-                FFontName += unicodeChar(*param);
-                FSkipChars = s.uc;
-            } else if (IsSkippedDestination(w) || w == "panose" || w == "falt") {
+            } else if (info.word == Word::SkippedDestination || info.word == Word::FontAlternative) {
                 s.dest = Dest::Skip;
             }
             return;
-        }
-        if (s.dest == Dest::ColorTable) {
-            const int v = std::clamp(p, 0, 255);
-            if (w == "red")
-                FColor.setRed(v);
-            else if (w == "green")
-                FColor.setGreen(v);
-            else if (w == "blue")
-                FColor.setBlue(v);
+        case Dest::ColorTable:
+            if (info.word == Word::Red)
+                FColor.setRed(std::clamp(p, 0, 255));
+            else if (info.word == Word::Green)
+                FColor.setGreen(std::clamp(p, 0, 255));
+            else if (info.word == Word::Blue)
+                FColor.setBlue(std::clamp(p, 0, 255));
             else
                 return;
             FColorSet = true;
             return;
-        }
-        if (s.dest == Dest::Pict) {
-            if (w == "pngblip" || w == "jpegblip")
+        case Dest::Pict:
+            if (info.word == Word::PictKnown)
                 FPictKnown = true;
-            else if (w == "picwgoal")
+            else if (info.word == Word::PictWidth)
                 FPictW = p;
-            else if (w == "pichgoal")
+            else if (info.word == Word::PictHeight)
                 FPictH = p;
             return;
-        }
-        if (s.dest == Dest::FieldInst) {
-            // a hyperlink's address may hold any character
-            if (w == "u" && param) {
-                FFieldInst += unicodeChar(*param);
-                FSkipChars = s.uc;
-            }
-            return;
+        case Dest::Text:
+            break;
         }
 
-        if (w == "fonttbl") {
+        switch (info.word) {
+        case Word::FontTable:
             s.dest = Dest::FontTable;
-        } else if (w == "colortbl") {
+            break;
+        case Word::ColorTable:
             s.dest = Dest::ColorTable;
             FColors.clear();
             FColor = QColor(0, 0, 0);
             FColorSet = false;
-        } else if (w == "fldinst") {
+            break;
+        case Word::FieldInst:
             s.dest = Dest::FieldInst;
             FFieldInst.clear();
-        } else if (w == "fldrslt") {
-            static const QRegularExpression re(QStringLiteral("HYPERLINK\\s+(?:\\\\\\S+\\s+)*\"?([^\"\\s]+)"));
+            break;
+        case Word::FieldResult: {
+            // The target stands in quotes, or runs to the next blank.
+            static const QRegularExpression re(
+                QStringLiteral("HYPERLINK\\s+(?:\\\\\\S+\\s+)*(?:\"([^\"]*)\"|([^\"\\s]+))"));
             const auto m = re.match(FFieldInst);
             if (m.hasMatch())
-                s.href = m.captured(1);
-        } else if (w == "pict") {
+                s.href = m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2);
+            break;
+        }
+        case Word::Pict:
             s.dest = Dest::Pict;
             FPictHex.clear();
             FPictKnown = false;
             FPictW = FPictH = 0;
-        } else if (IsSkippedDestination(w)) {
+            break;
+        case Word::SkippedDestination:
             s.dest = Dest::Skip;
-        } else if (w == "deff") {
+            break;
+        case Word::DefaultFont:
             FDefaultFont = p;
-        } else if (w == "plain") {
+            break;
+        case Word::Plain:
             s.ch = CharState {};
-        } else if (w == "f") {
+            break;
+        case Word::FontNumber:
             s.ch.font = p;
-        } else if (w == "fs") {
+            break;
+        case Word::FontSize:
             if (p > 0)
                 s.ch.halfPoints = p;
-        } else if (w == "b") {
+            break;
+        case Word::Bold:
             s.ch.bold = p != 0;
-        } else if (w == "i") {
+            break;
+        case Word::Italic:
             s.ch.italic = p != 0;
-        } else if (w == "ul" || w == "uld" || w == "uldb" || w == "ulw" || w == "uldash" || w == "ulth") {
+            break;
+        case Word::Underline:
             s.ch.underline = p != 0;
-        } else if (w == "ulnone") {
+            break;
+        case Word::UnderlineNone:
             s.ch.underline = false;
-        } else if (w == "strike" || w == "striked") {
+            break;
+        case Word::Strike:
             s.ch.strike = p != 0;
-        } else if (w == "sub") {
+            break;
+        case Word::Sub:
             s.ch.vertical = 1;
-        } else if (w == "super") {
+            break;
+        case Word::Super:
             s.ch.vertical = 2;
-        } else if (w == "nosupersub") {
+            break;
+        case Word::NoSuperSub:
             s.ch.vertical = 0;
-        } else if (w == "cf") {
+            break;
+        case Word::TextColor:
             s.ch.fg = p;
-        } else if (w == "highlight" || w == "cb" || w == "chcbpat") {
+            break;
+        case Word::BackColor:
             s.ch.bg = p;
-        } else if (w == "pard") {
+            break;
+        case Word::Pard:
             s.para = ParaState {};
-        } else if (w == "ql") {
+            break;
+        case Word::AlignLeft:
             s.para.align = Qt::AlignLeft;
-        } else if (w == "qc") {
+            break;
+        case Word::AlignCenter:
             s.para.align = Qt::AlignHCenter;
-        } else if (w == "qr") {
+            break;
+        case Word::AlignRight:
             s.para.align = Qt::AlignRight;
-        } else if (w == "qj") {
+            break;
+        case Word::Justify:
             s.para.align = Qt::AlignJustify;
-        } else if (w == "li") {
+            break;
+        case Word::LeftIndent:
             s.para.leftTwips = param.value_or(0);
-        } else if (w == "uc") {
-            s.uc = std::max(0, param.value_or(1));
-        } else if (w == "u") {
-            if (param) {
-                text(QString(unicodeChar(*param)));
-                FSkipChars = s.uc;
-            }
-        } else if (w == "par" || w == "sect" || w == "page" || w == "row") {
+            break;
+        case Word::Paragraph:
             paragraph();
-        } else if (w == "line") {
-            text(QString(QChar::LineSeparator));
-        } else if (w == "tab" || w == "cell") {
-            text(QStringLiteral("\t"));
-        } else if (w == "emdash") {
-            text(QString(QChar(0x2014)));
-        } else if (w == "endash") {
-            text(QString(QChar(0x2013)));
-        } else if (w == "bullet") {
-            text(QString(QChar(0x2022)));
-        } else if (w == "lquote") {
-            text(QString(QChar(0x2018)));
-        } else if (w == "rquote") {
-            text(QString(QChar(0x2019)));
-        } else if (w == "ldblquote") {
-            text(QString(QChar(0x201C)));
-        } else if (w == "rdblquote") {
-            text(QString(QChar(0x201D)));
-        } else if (w == "emspace" || w == "enspace" || w == "qmspace") {
-            text(QStringLiteral(" "));
+            break;
+        case Word::Symbol:
+            text(QString(QChar(info.symbol)));
+            break;
+        default:
+            break;
         }
-        // Every other control word changes nothing we keep.
     }
 
-    // The character of \uN: a signed 16-bit number.
-    static QChar unicodeChar(int n) { return QChar(static_cast<char16_t>(n < 0 ? n + 65536 : n)); }
+    // A character of the file, decoded, where the destination keeps one.
+    void put(QChar c)
+    {
+        // Control characters have no place in a paragraph, a font name or a
+        // link (the writer drops them too).
+        if (c.unicode() < 0x20 && !(c == u'\t' && st().dest == Dest::Text))
+            return;
+        switch (st().dest) {
+        case Dest::Text:
+            // Paragraph and frame marks would make blocks of their own, and
+            // an object mark stands for a picture.
+            if (c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1)
+                || c == QChar::ObjectReplacementCharacter)
+                return;
+            text(QString(c));
+            return;
+        case Dest::FontTable:
+            FFontName += c;
+            return;
+        case Dest::FieldInst:
+            FFieldInst += c;
+            return;
+        default:
+            return;
+        }
+    }
 
     // A plain character or a \'hh byte.
     void character(unsigned char b, bool fromHex = false)
@@ -684,19 +777,15 @@ private:
             --FSkipChars;
             return;
         }
-        GroupState& s = st();
-        switch (s.dest) {
-        case Dest::Skip:
-            return;
+        switch (st().dest) {
         case Dest::FontTable:
             if (b == ';') {
                 if (FFontNumber >= 0)
                     FFonts[FFontNumber] = FFontName.trimmed();
                 FFontName.clear();
-            } else {
-                FFontName += Cp1252(b);
+                return;
             }
-            return;
+            break;
         case Dest::ColorTable:
             if (b == ';') {
                 FColors << (FColorSet ? FColor : QColor());
@@ -704,17 +793,14 @@ private:
                 FColorSet = false;
             }
             return;
-        case Dest::FieldInst:
-            FFieldInst += Cp1252(b);
-            return;
         case Dest::Pict:
             if (!fromHex && std::isxdigit(b))
                 FPictHex += static_cast<char>(b);
             return;
-        case Dest::Text:
-            text(QString(Cp1252(b)));
-            return;
+        default:
+            break;
         }
+        put(Cp1252(b));
     }
 
     QTextCharFormat charFormat()
@@ -725,7 +811,7 @@ private:
         if (family.isEmpty())
             family = FFonts.value(FDefaultFont);
         if (family.isEmpty())
-            family = FDoc.defaultFont().family();
+            family = FDoc->defaultFont().family();
         fmt.setFontFamilies({family});
         fmt.setFontPointSize(c.halfPoints / 2.0);
         fmt.setFontWeight(c.bold ? QFont::Bold : QFont::Normal);
@@ -760,6 +846,8 @@ private:
 
     void text(const QString& t)
     {
+        if (!FDoc)
+            return;
         // Building a format is dear: only a change of state makes a new run.
         if (FPending.isEmpty() || st().ch != FPendingState || st().href != FPendingHref) {
             flush();
@@ -780,6 +868,11 @@ private:
 
     void paragraph()
     {
+        if (++FParagraphs > FMaxParagraphs)
+            throw Refused {
+                QStringLiteral("it holds more paragraphs than a file of its size can (%1)").arg(FMaxParagraphs)};
+        if (!FDoc)
+            return;
         flush();
         const QTextBlockFormat bf = blockFormat();
         if (!(st().para == FBlockPara))
@@ -790,7 +883,7 @@ private:
 
     void finishDocument()
     {
-        if (FFinished)
+        if (FFinished || !FDoc)
             return;
         FFinished = true;
         flush();
@@ -802,12 +895,36 @@ private:
     {
         if (!FPictKnown)
             return;
-        const QImage image = QImage::fromData(QByteArray::fromHex(FPictHex));
-        if (image.isNull())
+        const QByteArray bytes = QByteArray::fromHex(FPictHex);
+        FPictHex.clear();
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        // The size from the header, before any pixel is decoded.
+        const QSize size = reader.size();
+        if (!size.isValid())
+            return;
+        const qint64 pixels = qint64 {size.width()} * size.height();
+        if (pixels > kMaxImagePixels)
+            throw Refused {QStringLiteral("a picture of %1 x %2 pixels is beyond the limit of %3 megapixels")
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(kMaxImagePixels / 1000000)};
+        FPictureBytes += 4 * pixels;
+        if (FPictureBytes > FPictureBudget)
+            throw Refused {QStringLiteral("its pictures (%1 x %2 pixels the last) need more memory than a "
+                                          "file of its size may")
+                               .arg(size.width())
+                               .arg(size.height())};
+        if (!FDoc)
+            return;
+        QImage image;
+        if (!reader.read(&image) || image.isNull())
             return;
         flush();
         const QString name = QStringLiteral("rtfimage%1").arg(++FPictures);
-        FDoc.addResource(QTextDocument::ImageResource, QUrl(name), image);
+        FDoc->addResource(QTextDocument::ImageResource, QUrl(name), image);
         QTextImageFormat fmt;
         fmt.setName(name);
         fmt.setWidth(FPictW > 0 ? FPictW / double(kTwipsPerPixel) : image.width());
@@ -816,12 +933,16 @@ private:
     }
 
     const QByteArray& FData;
-    QTextDocument& FDoc;
+    QTextDocument* FDoc;
     QTextCursor FCursor;
     std::vector<GroupState> FStack;
     bool FStarred = false;
     bool FFinished = false;
     int FSkipChars = 0;
+    qsizetype FParagraphs = 0;
+    const qsizetype FMaxParagraphs;
+    qint64 FPictureBytes = 0;
+    const qint64 FPictureBudget;
 
     QMap<int, QString> FFonts;
     int FDefaultFont = 0;
@@ -871,10 +992,17 @@ QString ReadRtf(const QByteArray& data, QTextDocument& doc, const QString& name)
 {
     if (!IsRtf(data))
         return QStringLiteral("Not a rich text file: %1").arg(name);
+    const QByteArray body = data.mid(rtfStart(data));
+    // A first reading checks the file's bounds, so that a file refused
+    // leaves the document as it was.
+    try {
+        RtfReader(body, nullptr).read();
+    } catch (const Refused& refused) {
+        return QStringLiteral("Cannot read %1:\n%2").arg(name, refused.why);
+    }
     const bool undo = doc.isUndoRedoEnabled();
     doc.setUndoRedoEnabled(false);
-    const QByteArray body = data.mid(rtfStart(data));
-    RtfReader(body, doc).read();
+    RtfReader(body, &doc).read();
     doc.setUndoRedoEnabled(undo);
     doc.setModified(false);
     return {};

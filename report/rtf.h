@@ -20,11 +20,15 @@ QByteArray WriteRtf(const QTextDocument& doc);
 bool IsRtf(const QByteArray& data);
 
 // Replaces the document's content by the rich text in data. Everything the
-// writer produces comes back; of other files the paragraphs and their runs
-// (font, size, bold, ...), pictures in PNG or JPEG and hyperlinks are kept,
-// unknown control words and destinations are skipped. Returns an empty text,
-// or the reason the data was refused (the document is then unchanged);
-// name is the file name the message shows.
+// writer produces comes back, and what is read, written and read again is
+// the same; of other files the paragraphs and their runs (font, size, bold,
+// colours, ...), pictures in PNG or JPEG and hyperlinks are kept, unknown
+// control words and destinations are skipped. A file that would cost far
+// more than its size (groups nested more than 512 deep, more paragraphs than
+// one per 16 bytes, pictures beyond the program's image limit or beyond what
+// a file of its size may hold) is refused. Returns an empty text, or the
+// reason the data was refused (the document is then unchanged); name is the
+// file name the message shows.
 QString ReadRtf(const QByteArray& data, QTextDocument& doc, const QString& name);
 
 } // namespace vek

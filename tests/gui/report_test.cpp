@@ -6,6 +6,7 @@
 #include "report/widgets/reportwindow.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -340,6 +341,112 @@ private slots:
         QCOMPARE(WriteRtf(back), rtf);
     }
 
+    // What the issue of the colour table and of characters beyond ASCII
+    // broke: red text came back black, blue came back red, "Café" and
+    // "größe" in font names and link targets came back with "?".
+    void rtfKeepsColoursFontsAndLinks()
+    {
+        QTextDocument doc;
+        QTextCursor c(&doc);
+        struct Piece {
+            QString text, family, href;
+            QColor fg, bg;
+        };
+        const QList<Piece> pieces = {
+            {QStringLiteral("red "), QStringLiteral("Arial"), {}, QColor(255, 0, 0), {}},
+            {QStringLiteral("blue "), QStringLiteral("Arial"), {}, QColor(0, 0, 255), {}},
+            {QStringLiteral("on yellow "), QStringLiteral("Café Sans"), {}, {}, QColor(255, 255, 0)},
+            {QStringLiteral("größe "), QStringLiteral("größe Mono"), {}, QColor(0, 128, 0), QColor(255, 0, 0)},
+            {QStringLiteral("link"), QStringLiteral("Arial"), QStringLiteral("https://example.org/größe?q=Café"), {},
+                {}},
+            {QStringLiteral(" file"), QStringLiteral("Arial"), QStringLiteral("file:///my docs/Café.txt"), {}, {}},
+        };
+        for (const Piece& p : pieces) {
+            QTextCharFormat f = ReportPlainFormat();
+            f.setFontFamilies({p.family});
+            if (p.fg.isValid())
+                f.setForeground(p.fg);
+            if (p.bg.isValid())
+                f.setBackground(p.bg);
+            if (!p.href.isEmpty()) {
+                f.setAnchor(true);
+                f.setAnchorHref(p.href);
+            }
+            c.insertText(p.text, f);
+        }
+        QTextDocument back;
+        QCOMPARE(ReadRtf(WriteRtf(doc), back, QStringLiteral("x.rtf")), QString());
+        int i = 0;
+        for (auto it = back.begin().begin(); !it.atEnd(); ++it, ++i) {
+            QVERIFY(i < pieces.size());
+            const QTextCharFormat f = it.fragment().charFormat();
+            const Piece& p = pieces[i];
+            QCOMPARE(it.fragment().text(), p.text);
+            QCOMPARE(f.fontFamilies().toStringList().value(0), p.family);
+            QCOMPARE(f.anchorHref(), p.href);
+            QCOMPARE(f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color() : QColor(), p.fg);
+            QCOMPARE(f.hasProperty(QTextFormat::BackgroundBrush) ? f.background().color() : QColor(), p.bg);
+        }
+        QCOMPARE(i, pieces.size());
+    }
+
+    // A file read, written and read again gives the same document and the
+    // same file: the writer keeps what the reader took, and the reader
+    // takes back what the writer wrote.
+    void rtfReadWriteReadIsStable_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::newRow("colour table with its automatic entry")
+            << QByteArray("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                          "{\\cf1 red}{\\cf2 blue}{\\highlight2 on blue}{\\cf0 automatic}{\\cf9 none}}");
+        QTest::newRow("colour table without it")
+            << QByteArray("{\\rtf1{\\colortbl\\red255\\green0\\blue0;\\red0\\green0\\blue255;}{\\cf1 blue}{\\cf0 x}}");
+        QTest::newRow("font names in \\u and \\'hh")
+            << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fnil Caf\\u233?;}{\\f1 Gr\\'f6\\'dfe;}{\\f2{\\*\\falt X} Y;}}"
+                          "\\f0 x\\f1 y\\f2 z\\f7 w}");
+        QTest::newRow("link targets") << QByteArray(
+            "{\\rtf1{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/gr\\u246?\\u223?e\"}}"
+            "{\\fldrslt one}}{\\field{\\*\\fldinst HYPERLINK \"file:///my docs/a b.txt\"}{\\fldrslt two}}"
+            "{\\field{\\*\\fldinst{HYPERLINK https://example.org/plain}}{\\fldrslt three}}}");
+        QTest::newRow("unicode skips and surrogates")
+            << QByteArray("{\\rtf1 \\uc0\\u8364 {\\uc2\\u8364\\'80\\'81x}\\u-10179?\\u-8704?\\u21487?end}");
+        QTest::newRow("control characters and marks")
+            << QByteArray("{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset\\u0 0\\~Sans;}}\\f0 a\\u1?b\\u8233?c\\u65532?d"
+                          "\\'01e\x01f{\\field{\\*\\fldinst{HYPERLINK \"x\\u9?y\\~z\"}}{\\fldrslt g}}}");
+        QTest::newRow("escapes and symbols")
+            << QByteArray("{\\rtf1 a\\{b\\}c\\\\d\\~e\\_f\\tab g\\line h\\emdash\\endash\\bullet\\lquote\\rquote"
+                          "\\ldblquote\\rdblquote\\emspace i\\'80\\'9f\\'ff}");
+        QTest::newRow("groups, plain and paragraph state")
+            << QByteArray("{\\rtf1{\\fonttbl{\\f0 A;}{\\f1 B;}}\\f1\\fs21\\b bold {\\i\\plain plain {\\ul u}} "
+                          "{\\sub sub}{\\super sup}{\\strike s}\\par\\pard\\qc\\li1440 centre\\par\\qr right "
+                          "\\qj\\pard left\\par\\par\\page after}");
+        QTest::newRow("unknown destinations and binary")
+            << QByteArray("{\\rtf1 {\\*\\unknowndest hidden {nested}}\\frobnicate42 a\\-b\\bin3 {}xc"
+                          "{\\stylesheet{\\s0 N;}}{\\info{\\title T}}d}");
+        QImage image(3, 2, QImage::Format_RGB32);
+        image.fill(QColor(200, 10, 10));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        QTest::newRow("picture") << QByteArray(
+            "{\\rtf1 before{\\pict\\pngblip\\picw3\\pich2\\picwgoal90\\pichgoal60 " + png.toHex() + "}after}");
+        QTest::newRow("a report saved again by a word processor")
+            << ReadFile(QStringLiteral(VEKORA_GUI_TESTDATA "/report-libreoffice.rtf"));
+    }
+
+    void rtfReadWriteReadIsStable()
+    {
+        QFETCH(QByteArray, rtf);
+        QTextDocument first;
+        QCOMPARE(ReadRtf(rtf, first, QStringLiteral("x.rtf")), QString());
+        const QByteArray written = WriteRtf(first);
+        QTextDocument second;
+        QCOMPARE(ReadRtf(written, second, QStringLiteral("x.rtf")), QString());
+        QCOMPARE(AllRuns(second), AllRuns(first));
+        QCOMPARE(WriteRtf(second), written);
+    }
+
     void rtfThroughTheMenu()
     {
         QTemporaryDir dir;
@@ -440,6 +547,30 @@ private slots:
         QTest::newRow("HTML") << "page.rtf" << QByteArray("<html>{\\rtf1}</html>") << "Not a rich text file: page.rtf";
         QTest::newRow("empty") << "empty.rtf" << QByteArray() << "Not a rich text file: empty.rtf";
         QTest::newRow("missing") << "" << QByteArray() << "Cannot open ";
+        // Files that would cost far more than their size: groups nested past
+        // any word processor's, bare paragraph marks, a picture whose header
+        // claims more pixels than a file's worth.
+        QTest::newRow("deep groups") << "deep.rtf" << QByteArray("{\\rtf1 " + QByteArray(1 << 20, '{'))
+                                     << "Cannot read deep.rtf:\nits groups are nested more than 512 deep";
+        QByteArray pars = "{\\rtf1 ";
+        for (int i = 0; i < 200000; ++i)
+            pars += "\\par";
+        QTest::newRow("paragraph marks")
+            << "pars.rtf" << pars + "}"
+            << "Cannot read pars.rtf:\nit holds more paragraphs than a file of its size can (54096)";
+        const QByteArray ihdr = "89504e470d0a1a0a0000000d49484452";
+        const QByteArray rest
+            = "0802000000414d0ddd0000000c49444154789c63606060000000040001f61738550000000049454e44ae426082";
+        QTest::newRow("picture of 11000 x 11000 pixels")
+            << "bomb.rtf" << QByteArray("{\\rtf1 {\\pict\\pngblip " + ihdr + "00002af800002af8" + rest + "}}")
+            << "Cannot read bomb.rtf:\nits pictures (11000 x 11000 pixels the last) need more memory than a file "
+               "of its size may";
+        QTest::newRow("picture of 20000 x 20000 pixels")
+            << "huge.rtf"
+            << QByteArray("{\\rtf1 {\\pict\\pngblip " + ihdr + "00004e2000004e20"
+                   + "08020000006c12d16e0000000c49444154789c63606060000000040001f61738550000000049454e44ae426082"
+                   + "}}")
+            << "Cannot read huge.rtf:\na picture of 20000 x 20000 pixels is beyond the limit of 134 megapixels";
     }
 
     void refusedFilesKeepTheReport()
