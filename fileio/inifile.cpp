@@ -42,6 +42,16 @@ std::optional<std::string_view> keyOf(std::string_view line)
     return trimmed(t.substr(0, eq));
 }
 
+// Names compare without regard to ASCII letter case, as SameText.
+std::string upperCase(std::string_view s)
+{
+    std::string u(s);
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    return u;
+}
+
 std::string lineText(std::string_view line)
 {
     std::string s(line);
@@ -95,6 +105,25 @@ void TIniFile::setText(std::string text) const
         const std::size_t nl = FText.find('\n', b);
         b = nl == std::string::npos ? FText.size() : nl + 1;
     }
+    // The index that makes every read a look-up: where each section of a
+    // name runs, and the first line of each key in the first of them.
+    FSections.clear();
+    FKeys.clear();
+    std::vector<TSpan>* current = nullptr;
+    std::string currentName;
+    for (std::size_t i = 0; i < lineCount(); ++i) {
+        const std::string_view l = line(i);
+        if (const auto name = sectionOf(l)) {
+            if (current)
+                current->back().end = i;
+            currentName = upperCase(*name);
+            current = &FSections[currentName];
+            current->push_back({i, lineCount()});
+        } else if (current && current->size() == 1) {
+            if (const auto key = keyOf(l))
+                FKeys.try_emplace(currentName + '\n' + upperCase(*key), i);
+        }
+    }
 }
 
 void TIniFile::splice(std::size_t first, std::size_t last, const std::string& text)
@@ -107,29 +136,18 @@ void TIniFile::splice(std::size_t first, std::size_t last, const std::string& te
     setText(std::move(changed));
 }
 
-std::vector<TIniFile::TSpan> TIniFile::sections(const std::string& name) const
+const std::vector<TIniFile::TSpan>* TIniFile::sections(const std::string& name) const
 {
-    std::vector<TSpan> spans;
-    for (std::size_t i = 0; i < lineCount(); ++i) {
-        const auto s = sectionOf(line(i));
-        if (!s)
-            continue;
-        if (!spans.empty() && spans.back().end == 0)
-            spans.back().end = i;
-        if (SameText(*s, name))
-            spans.push_back({i, 0});
-    }
-    if (!spans.empty() && spans.back().end == 0)
-        spans.back().end = lineCount();
-    return spans;
+    const auto it = FSections.find(upperCase(name));
+    return it == FSections.end() ? nullptr : &it->second;
 }
 
-std::optional<std::size_t> TIniFile::findKey(const TSpan& span, const std::string& key) const
+std::optional<std::size_t> TIniFile::keyLine(const std::string& section, const std::string& key) const
 {
-    for (std::size_t i = span.header + 1; i < span.end; ++i)
-        if (const auto k = keyOf(line(i)); k && SameText(*k, key))
-            return i;
-    return std::nullopt;
+    const auto it = FKeys.find(upperCase(section) + '\n' + upperCase(key));
+    if (it == FKeys.end())
+        return std::nullopt;
+    return it->second;
 }
 
 // The stamp of the file now; false, with errno, when it cannot be looked at.
@@ -302,10 +320,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 {
     if (!refresh())
         return def;
-    const auto spans = sections(section);
-    if (spans.empty())
-        return def;
-    const auto i = findKey(spans.front(), key);
+    const auto i = keyLine(section, key);
     if (!i)
         return def;
     const std::string_view l = line(*i);
@@ -316,20 +331,18 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
 {
     if (!refresh())
         return false;
-    const auto spans = sections(section);
-    return !spans.empty() && findKey(spans.front(), key).has_value();
+    return keyLine(section, key).has_value();
 }
 
-bool TIniFile::SectionExists(const std::string& section) const { return refresh() && !sections(section).empty(); }
+bool TIniFile::SectionExists(const std::string& section) const { return refresh() && sections(section); }
 
 bool TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
     if (!beginChange())
         return false;
-    const auto spans = sections(section);
-    if (!spans.empty()) {
-        const TSpan& span = spans.front();
-        if (const auto i = findKey(span, key)) {
+    if (const auto* spans = sections(section)) {
+        const TSpan span = spans->front();
+        if (const auto i = keyLine(section, key)) {
             // the key keeps the spelling it has in the file
             const std::string kept = std::string(*keyOf(line(*i))) + '=' + value;
             if (line(*i) != kept) {
@@ -359,10 +372,12 @@ bool TIniFile::EraseSection(const std::string& section)
 {
     if (!beginChange())
         return false;
-    const auto spans = sections(section);
-    for (auto s = spans.rbegin(); s != spans.rend(); ++s)
-        splice(s->header, s->end, {});
-    FDirty = FDirty || !spans.empty();
+    if (const auto* found = sections(section)) {
+        const std::vector<TSpan> spans = *found; // splicing makes a new index
+        for (auto s = spans.rbegin(); s != spans.rend(); ++s)
+            splice(s->header, s->end, {});
+        FDirty = true;
+    }
     return endChange();
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -85,8 +86,10 @@ private:
     void setText(std::string text) const;
     // Replaces lines [first, last) by the lines of text (each ending with '\n').
     void splice(std::size_t first, std::size_t last, const std::string& text);
-    std::vector<TSpan> sections(const std::string& name) const;
-    std::optional<std::size_t> findKey(const TSpan& span, const std::string& key) const;
+    // Every section of the name, in file order; null when there is none.
+    const std::vector<TSpan>* sections(const std::string& name) const;
+    // The line of the key in the first section of the name.
+    std::optional<std::size_t> keyLine(const std::string& section, const std::string& key) const;
 
     bool stampNow(TStamp& stamp) const;
     // Reads the file again when it changed on disk; false, with lastError()
@@ -104,6 +107,8 @@ private:
     std::filesystem::path FPath;
     mutable std::string FText; // every line ends with '\n'
     mutable std::vector<std::size_t> FStarts;
+    mutable std::unordered_map<std::string, std::vector<TSpan>> FSections; // by upper-case name
+    mutable std::unordered_map<std::string, std::size_t> FKeys; // "SECTION\nKEY" in upper case
     mutable TStamp FStamp;
     mutable bool FLoaded = false;
     mutable bool FReadable = true;
