@@ -91,6 +91,26 @@ int CountWords(std::string& line)
     return n;
 }
 
+std::vector<std::string_view> BlankWords(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    std::size_t b = 0, e = line.size();
+    while (b < e && static_cast<unsigned char>(line[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(line[e - 1]) <= ' ')
+        --e;
+    while (b < e) {
+        std::size_t end = line.find(' ', b);
+        if (end == std::string_view::npos || end > e)
+            end = e;
+        words.push_back(line.substr(b, end - b));
+        b = end;
+        while (b < e && line[b] == ' ')
+            ++b;
+    }
+    return words;
+}
+
 std::string CollapseRuns(std::string_view s, char c)
 {
     std::string out;

@@ -25,6 +25,9 @@ std::string CollapseRuns(std::string_view s, char c);
 // a double quote runs to the closing one, and "" inside stands for ".
 int SplitTokens(std::string_view line, std::vector<std::string>& list);
 int CountWords(std::string& line);
+// The blank-separated words of a line, as CountWords counts them and NthWord
+// gives them one by one.
+std::vector<std::string_view> BlankWords(std::string_view line);
 std::string NthWord(std::string_view line, int n, const ErrorBoxProc& errorBox);
 // -1 for an empty text; raises for text that is not a decimal integer.
 int StrToIntChecked(std::string_view text);

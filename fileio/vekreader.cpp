@@ -450,11 +450,9 @@ void VekReader::readOutline(TOutlineList& list)
             if (f.eof())
                 throw TReadError("Unexpected end of file");
             f.readLine(line);
-            const int words = CountWords(line);
-            for (int w = 1; w <= words; ++w) {
-                const double v = coordinate(NthWord(line, w, ctx.errorBox), decimal, hint.c_str());
-                o.putri(static_cast<unsigned>(++stored), v);
-            }
+            // the words CountWords counts and NthWord gives, taken in one pass
+            for (const std::string_view word : BlankWords(line))
+                o.putri(static_cast<unsigned>(++stored), coordinate(word, decimal, hint.c_str()));
         }
     } else if (keyword == "RADIIXY") {
         const int p = count(first);

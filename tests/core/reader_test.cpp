@@ -2,6 +2,7 @@
 // counts, outlines, ReadDataFile, and input that is not a landmark file.
 
 #include "fileio/textfile.h"
+#include "fileio/tokens.h"
 #include "fileio/vekreader.h"
 #include "model/exception.h"
 #include "model/numfmt.h"
@@ -669,6 +670,20 @@ TEST(ReaderOutlines, ChainCodes)
         for (unsigned i = 1; i <= c.codes.size(); ++i)
             EXPECT_EQ(o.geti(i), c.codes[i - 1]) << "code " << i;
         EXPECT_EQ(s.ID(), "next "); // the keyword after the codes is read as one
+    }
+}
+
+// A line of radii is split once; its words are those of CountWords and
+// NthWord: only the blank separates, tabs stay inside words.
+TEST(ReaderOutlines, WordsOfALineAsCountWordsAndNthWordGiveThem)
+{
+    for (std::string line : {"", "   ", "1", " 1  2   3 ", "\t1\t2 3\t", "a\tb  c", "x \r"}) {
+        SCOPED_TRACE(line);
+        const std::vector<std::string_view> words = BlankWords(line);
+        std::string counted = line;
+        ASSERT_EQ(static_cast<int>(words.size()), CountWords(counted));
+        for (int w = 1; w <= static_cast<int>(words.size()); ++w)
+            EXPECT_EQ(words[static_cast<std::size_t>(w - 1)], NthWord(line, w, {}));
     }
 }
 
