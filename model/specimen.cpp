@@ -23,6 +23,22 @@ TSpecimen::TSpecimen(unsigned n, unsigned dims) : FnLM(n), FnDims(dims)
 
 TSpecimen::~TSpecimen() = default;
 
+const TSpecimen::TTexts& TSpecimen::texts() const
+{
+    static const TTexts none;
+    return FTexts ? *FTexts : none;
+}
+
+void TSpecimen::setText(std::string TTexts::*field, std::string s)
+{
+    if (!FTexts) {
+        if (s.empty())
+            return;
+        FTexts = std::make_unique<TTexts>();
+    }
+    (*FTexts).*field = std::move(s);
+}
+
 std::unique_ptr<TSpecimen> TSpecimen::fromPoints(std::vector<Tcoords> points)
 {
     auto s = std::make_unique<TSpecimen>(0u, 2u);
@@ -297,7 +313,7 @@ void TSpecimen::Copy(const TSpecimen& other)
     FYmax = other.FYmax;
     FZmin = other.FZmin;
     FZmax = other.FZmax;
-    FImageFn = other.FImageFn;
+    setImageFn(other.ImageFn());
     Fscale = other.Fscale;
     FOrigScale = other.FOrigScale;
 }
@@ -323,11 +339,9 @@ void TSpecimen::CopyTo(std::unique_ptr<TSpecimen>& other) const
         FCurves->CopyTo(other->FCurves);
     if (FOutlineList)
         FOutlineList->CopyTo(other->FOutlineList);
-    other->FImageFn = FImageFn;
+    other->FTexts = FTexts ? std::make_unique<TTexts>(*FTexts) : nullptr;
     other->Fscale = Fscale;
     other->Fid = Fid;
-    other->Fcomment = Fcomment;
-    other->Fvariables = Fvariables;
     other->FOrigScale = FOrigScale;
 }
 

@@ -32,12 +32,12 @@ public:
 
     const std::string& ID() const { return Fid; }
     void setID(std::string s) { Fid = std::move(s); }
-    const std::string& comment() const { return Fcomment; }
-    void setComment(std::string s) { Fcomment = std::move(s); }
-    const std::string& Variables() const { return Fvariables; }
-    void setVariables(std::string s) { Fvariables = std::move(s); }
-    const std::string& ImageFn() const { return FImageFn; }
-    void setImageFn(std::string s) { FImageFn = std::move(s); }
+    const std::string& comment() const { return texts().comment; }
+    void setComment(std::string s) { setText(&TTexts::comment, std::move(s)); }
+    const std::string& Variables() const { return texts().variables; }
+    void setVariables(std::string s) { setText(&TTexts::variables, std::move(s)); }
+    const std::string& ImageFn() const { return texts().imageFn; }
+    void setImageFn(std::string s) { setText(&TTexts::imageFn, std::move(s)); }
 
     double scale() const { return Fscale; }
     void setScale(double s) { Fscale = s; }
@@ -118,6 +118,16 @@ public:
     void print(const AddProc& add, int width, int decimal) const;
 
 private:
+    // The texts a specimen may carry besides its identifier, kept apart so
+    // that a specimen without them (most of a large file's) stays small.
+    struct TTexts {
+        std::string comment;
+        std::string variables;
+        std::string imageFn;
+    };
+    const TTexts& texts() const;
+    void setText(std::string TTexts::*field, std::string s);
+
     double& coord(unsigned i, unsigned j); // unchecked, i and j in range
     double coord(unsigned i, unsigned j) const;
     const Txy& curve(unsigned i, const char* where, unsigned j) const;
@@ -127,8 +137,6 @@ private:
     Tcoords3 FOrigCentroid {0, 0, 0};
     double FOrigCsize = 0;
     std::string Fid;
-    std::string Fcomment;
-    std::string Fvariables;
     unsigned FnLM;
     unsigned FnDims;
     std::unique_ptr<TxyList> FCurves;
@@ -136,7 +144,7 @@ private:
     double FXmin = 0, FYmin = 0, FXmax = 0, FYmax = 0, FZmin = 0, FZmax = 0;
     Tcoords3 Fcentroid {0, 0, 0};
     double FCsize = 0;
-    std::string FImageFn;
+    std::unique_ptr<TTexts> FTexts;
     double FbaseX = 0;
     double FbaseY = -1.0;
     double Fscale = 0;
