@@ -33,6 +33,7 @@ const fs::path& settingsPath()
         std::atexit([] {
             std::error_code ec;
             fs::remove(settingsPath(), ec);
+            fs::remove(settingsPath().string() + ".lock", ec); // the lock file of its writes
         });
         return p;
     }();
