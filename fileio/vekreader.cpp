@@ -153,6 +153,8 @@ private:
     }
     [[noreturn]] void duplicate(const char* what);
     void warnOfLargerSpecimens() const;
+    // The count of the landmark line that starts specimen k.
+    int landmarkCount();
     // The count of a section of the current specimen that it must not have yet.
     int sectionCount(const char* what, bool given);
 
@@ -298,14 +300,20 @@ void VekReader::dispatch()
     }
 }
 
-void VekReader::readLM()
+int VekReader::landmarkCount()
 {
-    if (ctx.processMessages)
-        ctx.processMessages();
     ++k;
     const int n = count(first);
     if (n == -1)
         throw FailedRead {stopText()};
+    return n;
+}
+
+void VekReader::readLM()
+{
+    if (ctx.processMessages)
+        ctx.processMessages();
+    const int n = landmarkCount();
     if (previous == 0) {
         if (check && n < 3)
             throw EvekException(specimenText(k, "") + "too few landmarks (" + std::to_string(n) + ")");
@@ -334,10 +342,7 @@ void VekReader::readLM()
 void VekReader::readLM3()
 {
     current = nullptr;
-    ++k;
-    const int n = count(first);
-    if (n == -1)
-        throw FailedRead {stopText()};
+    const int n = landmarkCount();
     if (previous == 0) {
         if (check && n < 3)
             throw EvekException(specimenText(k, "") + "too few landmarks");
