@@ -23,24 +23,28 @@ void noteBadValue(std::string* errors, const std::string& what, const char* key,
     *errors += what + "\nfor " + key + " in section [" + section + "] of the settings file;\nits default is used.";
 }
 
-int readInteger(const TIniFile& ini, const std::string& section, const char* key, int def, std::string* errors)
+// A typed read that gives the default, and a message, for a value that does
+// not convert.
+template <typename T>
+T readOrDefault(T (*read)(const TIniFile&, const std::string&, const std::string&, T), const TIniFile& ini,
+    const std::string& section, const char* key, T def, std::string* errors)
 {
     try {
-        return IniReadInteger(ini, section, key, def);
+        return read(ini, section, key, def);
     } catch (const EvekException& e) {
         noteBadValue(errors, e.what(), key, section);
         return def;
     }
 }
 
+int readInteger(const TIniFile& ini, const std::string& section, const char* key, int def, std::string* errors)
+{
+    return readOrDefault(&IniReadInteger, ini, section, key, def, errors);
+}
+
 double readFloat(const TIniFile& ini, const std::string& section, const char* key, double def, std::string* errors)
 {
-    try {
-        return IniReadFloat(ini, section, key, def);
-    } catch (const EvekException& e) {
-        noteBadValue(errors, e.what(), key, section);
-        return def;
-    }
+    return readOrDefault(&IniReadFloat, ini, section, key, def, errors);
 }
 
 } // namespace
