@@ -33,6 +33,17 @@ std::unique_ptr<TdataList> readVek(const std::string& text, bool check = false)
     return data;
 }
 
+std::unique_ptr<TdataList> readQmx(const std::string& text)
+{
+    std::istringstream in(text);
+    TTextFile f(in);
+    std::unique_ptr<TdataList> data;
+    TSpecimen* last = nullptr;
+    TReadMeans means;
+    EXPECT_TRUE(QmxToSpecimens(f, 1, last, data, means, {}));
+    return data;
+}
+
 std::string writeVek(const TdataList& data)
 {
     std::ostringstream out;
@@ -246,12 +257,8 @@ TEST(AlignedData, VekAndQmxFormsReadBack)
 
     const std::string qmx = AlignedDataText(configs, 3, ".QMX", TAlignedKind::Estimated, "2.06");
     EXPECT_EQ(qmx.rfind("\"Estimated data from Vekora, version 2.06\n1 2 6 0\n", 0), 0u);
-    std::istringstream in(qmx);
-    TTextFile f(in);
-    std::unique_ptr<TdataList> data;
-    TSpecimen* last = nullptr;
-    TReadMeans means;
-    ASSERT_TRUE(QmxToSpecimens(f, 1, last, data, means, {}));
+    const auto data = readQmx(qmx);
+    ASSERT_TRUE(data);
     EXPECT_DOUBLE_EQ((*data)[1].GetXY(2)[0], 12.25);
     EXPECT_EQ((*data)[1].ID(), "Spec2");
 
@@ -293,12 +300,8 @@ TEST(SpaceCoordinates, GoWhereTheFormHoldsThemAndAreRefusedWhereItDoesNot)
         std::string::npos);
     const std::string qmx = AlignedDataText(configs, 3, ".QMX", TAlignedKind::Aligned, "2.06");
     EXPECT_NE(qmx.find("\n1 2 9 0 DIM=3\n"), std::string::npos);
-    std::istringstream in(qmx);
-    TTextFile f(in);
-    std::unique_ptr<TdataList> data;
-    TSpecimen* last = nullptr;
-    TReadMeans means;
-    ASSERT_TRUE(QmxToSpecimens(f, 1, last, data, means, {}));
+    const auto data = readQmx(qmx);
+    ASSERT_TRUE(data);
     ASSERT_EQ(data->Count(), 2);
     EXPECT_EQ((*data)[1].nDims(), 3u);
     EXPECT_DOUBLE_EQ((*data)[1].getXY3(3, 3), -7.25);
