@@ -2,10 +2,8 @@
 
 #include "model/exception.h"
 
-#include <array>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cstring>
 #include <random>
 

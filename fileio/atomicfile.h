@@ -19,8 +19,9 @@ namespace vek {
 // file is refused.
 
 // Writes the content of a file: gets the temporary file open for writing, as
-// a file descriptor and by name (for encoders that open the file
-// themselves); returns an empty text, or the reason of a failure.
+// a file descriptor (which stays the caller's: it is not to be closed) and by
+// name (for encoders that open the file themselves); returns an empty text,
+// or the reason of a failure.
 using TFileWriter = std::function<std::string(int fd, const std::filesystem::path& temporary)>;
 
 // Each returns an empty text, or the reason of the failure.
