@@ -25,19 +25,22 @@ namespace {
 namespace fs = std::filesystem;
 using vek::fuzz::Fail;
 
-// The settings file of this process, removed at exit.
+// The settings file of this process, removed at exit with the lock file of
+// its writes. The name is never destroyed: the exit handler, registered
+// while it is made, runs after the destructors of what was made later.
 const fs::path& settingsPath()
 {
-    static const fs::path path = [] {
-        auto p = fs::temp_directory_path() / ("vekora-fuzz-settings-" + std::to_string(getpid()) + ".ini");
+    static const fs::path* const path = [] {
+        const auto* p
+            = new fs::path(fs::temp_directory_path() / ("vekora-fuzz-settings-" + std::to_string(getpid()) + ".ini"));
         std::atexit([] {
             std::error_code ec;
             fs::remove(settingsPath(), ec);
-            fs::remove(settingsPath().string() + ".lock", ec); // the lock file of its writes
+            fs::remove(settingsPath().string() + ".lock", ec);
         });
         return p;
     }();
-    return path;
+    return *path;
 }
 
 // Entries the program reads, and one it never has.
