@@ -747,15 +747,14 @@ private:
     void put(QChar c)
     {
         // Control characters have no place in a paragraph, a font name or a
-        // link (the writer drops them too).
-        if (c.unicode() < 0x20 && !(c == u'\t' && st().dest == Dest::Text))
+        // link, and an object mark stands for a picture (the writer drops
+        // both).
+        if ((c.unicode() < 0x20 && !(c == u'\t' && st().dest == Dest::Text)) || c == QChar::ObjectReplacementCharacter)
             return;
         switch (st().dest) {
         case Dest::Text:
-            // Paragraph and frame marks would make blocks of their own, and
-            // an object mark stands for a picture.
-            if (c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1)
-                || c == QChar::ObjectReplacementCharacter)
+            // Paragraph and frame marks would make blocks of their own.
+            if (c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1))
                 return;
             text(QString(c));
             return;

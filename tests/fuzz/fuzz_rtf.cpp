@@ -138,8 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QTextDocument doc;
     const QString refused = vek::ReadRtf(bytes, doc, QStringLiteral("fuzz.rtf"));
     if (!refused.isEmpty()) {
-        if (vek::IsRtf(bytes))
-            vek::fuzz::Fail("a rich text file was refused");
+        // A file beyond the reader's bounds (nesting, paragraphs, pictures)
+        // is refused with the reason; every other rich text file is read.
+        if (vek::IsRtf(bytes) && !refused.startsWith(QStringLiteral("Cannot read fuzz.rtf:\n")))
+            vek::fuzz::Fail("a rich text file was refused: " + refused.toStdString());
         return 0;
     }
     KeepWritableFontNames(doc);
