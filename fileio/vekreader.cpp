@@ -270,11 +270,13 @@ void VekReader::dispatch()
     else if (keyword == "OUTLINES")
         readOutlines();
     else if (keyword == "IMAGE") {
-        data->setAnyImages(true);
         TSpecimen& s = requireCurrent("IMAGE");
         if (!s.ImageFn().empty())
             duplicate("IMAGE");
         s.setImageFn(Trim(first + ' ' + rest));
+        // an empty IMAGE= line names no photograph
+        if (!s.ImageFn().empty())
+            data->setAnyImages(true);
     } else if (keyword == "ID") {
         requireCurrent("ID").setID(first + ' ' + rest);
     } else if (keyword == "COMMENT") {
@@ -456,8 +458,15 @@ void VekReader::readOutline(TOutlineList& list)
                 throw TReadError("Unexpected end of file");
             f.readLine(line);
             // the words CountWords counts and NthWord gives, taken in one pass
-            for (const std::string_view word : BlankWords(line))
+            for (const std::string_view word : BlankWords(line)) {
+                // Radii beyond the count would belong to no outline: the
+                // count or the line is wrong, and neither may be guessed.
+                if (stored == nr)
+                    throw EvekException("Error in reading outline for specimen " + std::to_string(k)
+                        + " (ID=" + Trim(current->ID()) + "),\nline " + std::to_string(f.lineNumber() - 1)
+                        + " holds more radii than RADII= gives (" + std::to_string(nr) + ")");
                 o.putri(static_cast<unsigned>(++stored), coordinate(word, decimal, hint.c_str()));
+            }
         }
     } else if (keyword == "RADIIXY") {
         const int p = count(first);

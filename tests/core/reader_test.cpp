@@ -192,7 +192,6 @@ TEST_P(ReaderErrors, RaisesItsMessageAndDropsTheDataSet)
     EXPECT_EQ(r.boxes, c.boxes);
 }
 
-const std::string kBounds = "subscript out of bounds in\n";
 const std::string kBadCoord = "\nBad decimal character in coordinates?";
 const std::string kBadRadii = "\nBad decimal character in radii? should be:.";
 const std::string kOutlineError = "Error in reading outline for specimen 1 (ID=0";
@@ -270,7 +269,11 @@ INSTANTIATE_TEST_SUITE_P(ReaderTable, ReaderErrors,
             "Error in file,\n\"1.5\" not a valid integer" + kBadRadii},
         ErrorCase {"RadiusNotANumber", S + "OUTLINES=1\nRADII=2\n1 2 3 4\n5 y\n",
             "'y' is not a valid floating point value" + kBadRadii},
-        ErrorCase {"MoreRadiiThanCounted", S + "OUTLINES=1\nRADII=2\n1 2 3 4\n5 6 7\n", kBounds + "TVect.puti: 3"},
+        // radii beyond the count are neither kept nor dropped unsaid
+        ErrorCase {"MoreRadiiThanCounted", S + "OUTLINES=1\nRADII=2\n1 2 3 4\n5 6 7\n",
+            kOutlineError + "),\nline 8 holds more radii than RADII= gives (2)"},
+        ErrorCase {"MoreRadiiOnASecondLine", S + "ID=a b\nOUTLINES=1\nRADII=-3\n1 2 3 4\n5 6\n7 8\n",
+            "Error in reading outline for specimen 1 (ID=a b),\nline 10 holds more radii than RADII= gives (3)"},
         ErrorCase {"RadiiXYNotANumber", S + "OUTLINES=1\nRADIIXY=1\n1 q\n",
             "'q' is not a valid floating point value\nBad decimal character in XY radii?"},
         ErrorCase {"RadiiXYOneNumber", S + "OUTLINES=1\nRADIIXY=1\n7\n",
@@ -384,6 +387,8 @@ TEST(ReaderFormat, TextValuesKeepTheirBlanks)
         {"ID=A1\r", Id, "A1 "},
         {"IMAGE=my  photo.jpg", Image, "my photo.jpg"},
         {"IMAGE=pic.jpg", Image, "pic.jpg"},
+        {"IMAGE=", Image, ""}, // names no photograph
+        {"IMAGE=   ", Image, ""},
         {"Image=photos/pic 1.jpg", Image, "photos/pic 1.jpg"},
         {"COMMENT=a  b", Comment, "a b"},
         {"COMMENT=x=y", Comment, "x=y "},
@@ -401,7 +406,7 @@ TEST(ReaderFormat, TextValuesKeepTheirBlanks)
             : c.field == Comment               ? s.comment()
                                                : s.Variables();
         EXPECT_EQ(got, c.stored);
-        EXPECT_EQ(r.data->AnyImages(), c.field == Image);
+        EXPECT_EQ(r.data->AnyImages(), c.field == Image && !c.stored.empty());
     }
 }
 

@@ -36,7 +36,7 @@ std::unique_ptr<vek::TdataList> read(const std::string& text, bool mustRead)
         if (mustRead)
             Fail("what the writer wrote stops the reader: " + means.stopReason + "\n" + text);
     } catch (const vek::EvekException& e) {
-        vek::fuzz::CheckUserMessage(e, vek::fuzz::kRadiiOverflow);
+        vek::fuzz::CheckUserMessage(e);
         if (mustRead)
             Fail(std::string("what the writer wrote does not read back: ") + e.what() + "\n" + text);
     }
@@ -60,9 +60,8 @@ bool near(double a, double b)
     return std::fabs(a - b) <= std::max(6e-6, 6e-7 * std::max(std::fabs(a), std::fabs(b)));
 }
 
-// An IMAGE= line without a name marks the data as naming images, and the
-// writer has no line to write for it: what reads back is whether a specimen
-// names one.
+// The data name images when a specimen names one (an IMAGE= line without a
+// name does not).
 bool namesImages(const vek::TdataList& data)
 {
     for (const auto& s : data)
@@ -73,7 +72,7 @@ bool namesImages(const vek::TdataList& data)
 
 void compare(const vek::TdataList& a, const vek::TdataList& b)
 {
-    if (a.Count() != b.Count() || b.AnyImages() != namesImages(a))
+    if (a.Count() != b.Count() || a.AnyImages() != namesImages(a) || b.AnyImages() != a.AnyImages())
         Fail("the specimens or their images differ after writing");
     for (int k = 0; k < a.Count(); ++k) {
         const vek::TSpecimen& s = a[k];

@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -30,7 +31,7 @@ void readOnce(std::string_view text, bool check)
         if (!ok && means.stopReason.empty())
             vek::fuzz::Fail("the reading stopped without a reason");
     } catch (const vek::EvekException& e) {
-        vek::fuzz::CheckUserMessage(e, vek::fuzz::kRadiiOverflow);
+        vek::fuzz::CheckUserMessage(e);
         if (data)
             vek::fuzz::Fail("the data were kept after an error");
     }

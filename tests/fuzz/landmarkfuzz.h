@@ -6,7 +6,6 @@
 #include "fuzzsupport.h"
 
 #include <string>
-#include <string_view>
 
 namespace vek::fuzz {
 
@@ -18,10 +17,5 @@ inline TReadContext QuietContext()
     ctx.errorBox = [](const std::string&) {};
     return ctx;
 }
-
-// A line of radii that holds more than are still missing overflows the
-// outline's radii with the bounds error of their vector, which the vek
-// reader gives as its message.
-constexpr std::string_view kRadiiOverflow = "TVect.puti";
 
 } // namespace vek::fuzz
