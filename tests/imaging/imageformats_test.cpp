@@ -312,6 +312,7 @@ TEST_F(ImageFormats, DamagedFilesAreRefusedWithTheDecodersReason)
         std::string name, bytes, reason;
     } cases[] = {
         {"cut.jpg", jpeg.substr(0, jpeg.size() * 6 / 10), "Premature end of JPEG file"},
+        {"cut-ended.jpg", jpeg.substr(0, jpeg.size() * 6 / 10) + "\xFF\xD9", "Corrupt JPEG data"},
         {"flipped.jpg", flipped, "Corrupt JPEG data"},
         {"bomb.jpg", bomb, "the file is too short for its 11000 x 11000 pixels (truncated or corrupt)"},
         {"bomb.bmp", bmp, "the file is too short for its 11000 x 11000 pixels"},
@@ -328,6 +329,8 @@ TEST_F(ImageFormats, DamagedFilesAreRefusedWithTheDecodersReason)
         {"cut.heic", heif.substr(0, heif.size() / 2), "the HEIF data are damaged"},
         {"text.pcx", std::string(200, 'x'), "Unsupported image format"},
     };
+    // the decoders' own lines go into the message, not onto standard error
+    ::testing::internal::CaptureStderr();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes(path(c.name), c.bytes);
@@ -337,6 +340,7 @@ TEST_F(ImageFormats, DamagedFilesAreRefusedWithTheDecodersReason)
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)); // no full decode of a bomb
     }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 // What is not a regular file is refused without being opened for reading (a
