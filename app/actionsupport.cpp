@@ -1,7 +1,9 @@
 #include "app/actionsupport.h"
 
 #include "app/actioncontext.h"
+#include "app/version.h"
 #include "app/workspace.h"
+#include "fileio/filenames.h"
 #include "fileio/inifile.h"
 #include "fileio/settings.h"
 #include "fileio/vekreader.h"
@@ -83,6 +85,24 @@ TFileDialogRequest LandmarkSaveRequest()
     request.defaultExtension = "VEK";
     request.mustExist = false;
     return request;
+}
+
+TOutcome SaveConfigsAs(TActionContext& ctx, const TdataList& list, int nLM, TAlignedKind kind)
+{
+    const auto chosen = ctx.ui.SaveFileDialog(LandmarkSaveRequest());
+    if (!chosen)
+        return TOutcome::Cancelled;
+    const std::string ext = UpperExtension(*chosen);
+    if (ext != ".VEK" && ext != ".QMX") {
+        ctx.ui.ErrorMessage("Unsupported file type");
+        return TOutcome::Failed;
+    }
+    std::vector<const TSpecimen*> configs;
+    for (const auto& s : list)
+        configs.push_back(s.get());
+    const TBusyCursor busy(ctx.ui);
+    SaveAlignedData(configs, nLM, *chosen, kind, kProgVersion);
+    return TOutcome::Done;
 }
 
 std::string ZeroPadded(int i, int width)

@@ -2,7 +2,9 @@
 
 // Pieces the workflows of TVekoraCore share (not for other layers).
 
+#include "app/outcome.h"
 #include "app/userinterface.h"
+#include "fileio/vekwriter.h"
 
 #include <memory>
 #include <optional>
@@ -32,6 +34,11 @@ std::string FolderOf(const std::string& path);
 TFileDialogRequest LandmarkOpenRequest(const std::string& title, const TIniFile& ini, std::string& lastDir);
 // The dialog that saves a landmark file.
 TFileDialogRequest LandmarkSaveRequest();
+
+// Asks for a vek or QMX file and writes the configurations of `list` there
+// in the layout of `kind`, each of nLM landmarks: Cancelled when the dialog
+// was, Failed (with the message) for a name of another type.
+TOutcome SaveConfigsAs(TActionContext& ctx, const TdataList& list, int nLM, TAlignedKind kind);
 
 // `i` in decimal, with zeros before it up to `width` digits.
 std::string ZeroPadded(int i, int width);

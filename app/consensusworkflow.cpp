@@ -179,18 +179,9 @@ TOutcome TConsensusWorkflow::SaveAlignedClick()
     // Without aligned specimens there is nothing to write: no dialog.
     if (!ws.AlignedData)
         return TOutcome::Failed;
-    const auto chosen = FCtx.ui.SaveFileDialog(LandmarkSaveRequest());
-    if (!chosen)
-        return TOutcome::Cancelled;
-    const std::string ext = UpperExtension(*chosen);
-    if (ext != ".VEK" && ext != ".QMX") {
-        FCtx.ui.ErrorMessage("Unsupported file type");
-        return TOutcome::Failed;
-    }
-    std::vector<const TSpecimen*> configs;
-    for (const auto& s : *ws.AlignedData)
-        configs.push_back(s.get());
-    SaveAlignedData(configs, ws.nLM, *chosen, TAlignedKind::Aligned, kProgVersion);
+    const TOutcome outcome = SaveConfigsAs(FCtx, *ws.AlignedData, ws.nLM, TAlignedKind::Aligned);
+    if (outcome != TOutcome::Done)
+        return outcome;
     ws.AlignedSaved = true;
     return TOutcome::Done;
 }

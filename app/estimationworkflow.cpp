@@ -315,20 +315,8 @@ TOutcome TEstimationWorkflow::SaveEstimatedConfigsClick()
     TWorkspace& ws = FCtx.ws;
     if (!ws.EstimatedConfigsData || ws.EstimatedConfigsData->empty())
         return TOutcome::Failed;
-    const auto chosen = FCtx.ui.SaveFileDialog(LandmarkSaveRequest());
-    if (!chosen)
-        return TOutcome::Cancelled;
-    const std::string ext = UpperExtension(*chosen);
-    if (ext != ".VEK" && ext != ".QMX") {
-        FCtx.ui.ErrorMessage("Unsupported file type");
-        return TOutcome::Failed;
-    }
-    std::vector<const TSpecimen*> configs;
-    for (const auto& c : *ws.EstimatedConfigsData)
-        configs.push_back(c.get());
-    const TBusyCursor busy(FCtx.ui);
-    SaveAlignedData(configs, static_cast<int>(configs.front()->nLM()), *chosen, TAlignedKind::Estimated, kProgVersion);
-    return TOutcome::Done;
+    return SaveConfigsAs(
+        FCtx, *ws.EstimatedConfigsData, static_cast<int>((*ws.EstimatedConfigsData)[0].nLM()), TAlignedKind::Estimated);
 }
 
 } // namespace vek

@@ -48,16 +48,7 @@ TPlotConF::TPlotConF(TPlotWindowEnv env, QWidget* parent)
     : TPlotWindow(Spec, std::move(env), parent), FGridSettings(ReadGridSettings(core().settings(), kGridKey)),
       FGrid(std::make_unique<TDeformationGrid>())
 {
-    switch (core().workspace().Mode) {
-    case TMode::Consensus:
-        setWindowTitle(QStringLiteral("Consensus"));
-        break;
-    case TMode::Target:
-        setWindowTitle(QStringLiteral("Target"));
-        break;
-    case TMode::Targets:
-        break;
-    }
+    setCaptionByMode("Consensus", "Target");
     using C = TPlotCommand;
     buildMenus({
         {"&File",

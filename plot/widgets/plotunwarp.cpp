@@ -12,16 +12,7 @@ const TPlotWindowSpec TPlotUnwarpF::Spec
 
 TPlotUnwarpF::TPlotUnwarpF(TPlotWindowEnv env, QWidget* parent) : TImageWindow(Spec, std::move(env), parent)
 {
-    switch (core().workspace().Mode) {
-    case TMode::Consensus:
-        setWindowTitle(QStringLiteral("Unwarp to Consensus"));
-        break;
-    case TMode::Target:
-        setWindowTitle(QStringLiteral("Unwarp to Target"));
-        break;
-    case TMode::Targets:
-        break;
-    }
+    setCaptionByMode("Unwarp to Consensus", "Unwarp to Target");
     using C = TPlotCommand;
     buildMenus({
         {"&File",

@@ -105,6 +105,20 @@ TPlotWindow::~TPlotWindow() = default;
 
 TOptions* TPlotWindow::options() const { return FEnv.core.editPlotOptions(FSpec.options); }
 
+void TPlotWindow::setCaptionByMode(const char* consensus, const char* target)
+{
+    switch (core().workspace().Mode) {
+    case TMode::Consensus:
+        setWindowTitle(QLatin1String(consensus));
+        break;
+    case TMode::Target:
+        setWindowTitle(QLatin1String(target));
+        break;
+    case TMode::Targets:
+        break;
+    }
+}
+
 void TPlotWindow::buildMenus(const std::vector<TPlotMenu>& menus)
 {
     for (const TPlotMenu& m : menus) {

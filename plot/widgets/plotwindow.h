@@ -150,6 +150,8 @@ protected:
     // The window's own option set as it is now (Defaults replaces it); null
     // before start-up and after quit.
     TOptions* options() const;
+    // The caption by the workspace's mode; Targets mode keeps the window's own.
+    void setCaptionByMode(const char* consensus, const char* target);
     // Builds the menu bar from a table.
     void buildMenus(const std::vector<TPlotMenu>& menus);
     // A message in the program's error box, once control is back in the
