@@ -223,10 +223,11 @@ QImage UnwarpImage(const TSpecimen& Ref, const Txy& coeff, const QImage& src, TU
     return result;
 }
 
-std::int64_t UnwarpRunBytes(TUnwarpFrame frame, std::int64_t sourcePixels, int photographs, bool sum)
+std::int64_t UnwarpRunBytes(TUnwarpFrame frame, std::int64_t sourcePixels, int photographs, bool sum, bool spread)
 {
     const std::int64_t framePixels = std::int64_t {frame.OutWidth} * frame.OutHeight;
-    return photographs * 3 * (std::max<std::int64_t>(sourcePixels, 0) + framePixels) + (sum ? 12 * framePixels : 0);
+    return photographs * 3 * (std::max<std::int64_t>(sourcePixels, 0) + framePixels) + (sum ? 12 * framePixels : 0)
+        + (spread ? photographs * framePixels + TImageSpread::bytesFor(framePixels) : 0);
 }
 
 namespace {

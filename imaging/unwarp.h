@@ -89,8 +89,10 @@ struct TUnwarpRun {
 };
 
 // What a run needs in memory at once: `photographs` sources of up to
-// sourcePixels pixels with their output frames, and the sums when `sum`.
-std::int64_t UnwarpRunBytes(TUnwarpFrame frame, std::int64_t sourcePixels, int photographs, bool sum);
+// sourcePixels pixels with their output frames, the sums when `sum`, and
+// when `spread` the spread with each photograph's coverage.
+std::int64_t UnwarpRunBytes(
+    TUnwarpFrame frame, std::int64_t sourcePixels, int photographs, bool sum, bool spread = false);
 
 // Unwarps the photographs of the jobs onto Ref with the factored spline
 // matrix L and its index (ComputeLMatrix of Ref): one pipeline over a pool
