@@ -224,7 +224,7 @@ TOutcome TVekoraCore::openData(const std::string& fn)
 {
     if (!mayDiscardResults("load new data"))
         return TOutcome::Cancelled;
-    FCtx.closeWindows(WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotEstImage);
+    FCtx.closeWindows(WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotDeviation | WinPlotCoverage | WinPlotEstImage);
     ClearDataStorage();
     return FData.LoadChosen(fn);
 }
@@ -373,7 +373,8 @@ TOutcome TVekoraCore::changeMode(TMode mode, const char* modesLine)
     }
     ClearDataStorage();
     report(" ");
-    FCtx.closeWindows(WinPlotData | WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotEstImage);
+    FCtx.closeWindows(
+        WinPlotData | WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotDeviation | WinPlotCoverage | WinPlotEstImage);
     FView.setMenu(TMenu::ImageAdjustments, true);
     FWs.Mode = mode;
     switch (mode) {
