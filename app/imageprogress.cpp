@@ -73,7 +73,7 @@ TComputeHooks TImageProgress::fitHooks() const
 }
 
 std::optional<TImageRunPlan> PlanImageRun(
-    const TActionContext& ctx, const std::vector<TUnwarpJob>& jobs, const TUnwarpFrame& frame)
+    const TActionContext& ctx, const std::vector<TUnwarpJob>& jobs, const TUnwarpFrame& frame, bool spread)
 {
     // The largest photograph, from the headers; one that cannot be read is
     // left to the run, which names it in the order of the specimens.
@@ -90,7 +90,7 @@ std::optional<TImageRunPlan> PlanImageRun(
     TImageRunPlan plan;
     plan.photographsAtOnce = static_cast<int>(WorkerCount(ctx.imageThreads)) + 1;
     const std::int64_t available = ctx.availableMemory ? ctx.availableMemory() : AvailableMemoryBytes();
-    auto need = [&] { return UnwarpRunBytes(frame, source, plan.photographsAtOnce, true); };
+    auto need = [&] { return UnwarpRunBytes(frame, source, plan.photographsAtOnce, true, spread); };
     if (available > 0) {
         while (plan.photographsAtOnce > 1 && need() > available)
             --plan.photographsAtOnce;

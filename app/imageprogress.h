@@ -71,7 +71,8 @@ struct TImageRunPlan {
 // not fit, the user is told the need and what is available, and there is no
 // plan. The budget of the images kept is the one set (ctx.imageMemory), or
 // by default a quarter of the machine's memory within what is available.
+// With `spread`, the run gathers the spread of the images too.
 std::optional<TImageRunPlan> PlanImageRun(
-    const TActionContext& ctx, const std::vector<TUnwarpJob>& jobs, const TUnwarpFrame& frame);
+    const TActionContext& ctx, const std::vector<TUnwarpJob>& jobs, const TUnwarpFrame& frame, bool spread = false);
 
 } // namespace vek

@@ -13,6 +13,7 @@
 #include "imaging/average.h"
 #include "imaging/imagefiles.h"
 #include "imaging/pictures.h"
+#include "imaging/spread.h"
 #include "imaging/unwarp.h"
 #include "imaging/workers.h"
 #include "model/exception.h"
@@ -60,8 +61,11 @@ void TImageWorkflow::clear()
 {
     FCtx.ws.UnwarpedPictures.reset();
     FCtx.ws.AverageBitmap.reset();
+    FCtx.ws.DeviationBitmap.reset();
+    FCtx.ws.CoverageBitmap.reset();
     FCtx.ws.UnwarpedSaved = FCtx.ws.AverageSaved = true; // nothing is left to save
     FSum.reset();
+    FSpread.reset();
     FSumOf = nullptr;
 }
 
@@ -91,6 +95,7 @@ TOutcome TImageWorkflow::UnwarpImagesActionExecute()
     std::vector<TUnwarpJob> jobs;
     TUnwarpFrame frame;
     auto sum = std::make_unique<TImageSum>();
+    auto spread = FGatherSpread ? std::make_unique<TImageSpread>() : nullptr;
     try {
         std::unique_ptr<Tmatrix> L;
         std::unique_ptr<TiVect> index;
@@ -108,7 +113,7 @@ TOutcome TImageWorkflow::UnwarpImagesActionExecute()
             jobs.push_back(
                 {s.get(), s->ImageFn().empty() ? std::string() : ResolveImageName(s->ImageFn(), ws.DataDir)});
         }
-        const auto plan = PlanImageRun(FCtx, jobs, frame);
+        const auto plan = PlanImageRun(FCtx, jobs, frame, spread != nullptr);
         if (!plan)
             return TOutcome::Failed; // refused before it started: nothing changes
         store = std::make_unique<TPicturesList>(plan->imageBudget);
@@ -128,6 +133,7 @@ TOutcome TImageWorkflow::UnwarpImagesActionExecute()
         run.frame = frame;
         run.photographsAtOnce = plan->photographsAtOnce;
         run.sum = sum.get();
+        run.spread = spread.get();
         run.progress = [&](int done, double share) {
             if (done >= n) {
                 progress.set(100);
@@ -161,7 +167,10 @@ TOutcome TImageWorkflow::UnwarpImagesActionExecute()
         store->resize(static_cast<int>(made));
         ws.UnwarpedPictures = std::move(store);
         FSum.reset();
+        FSpread.reset();
         FSumOf = nullptr;
+        ws.DeviationBitmap.reset();
+        ws.CoverageBitmap.reset();
         if (frame.OutWidth > 0 || frame.OutHeight > 0) {
             ws.OutWidth = frame.OutWidth;
             ws.OutHeight = frame.OutHeight;
@@ -172,7 +181,10 @@ TOutcome TImageWorkflow::UnwarpImagesActionExecute()
     }
     ws.UnwarpedPictures = std::move(store);
     FSum = std::move(sum);
+    FSpread = std::move(spread);
     FSumOf = ws.UnwarpedPictures.get();
+    ws.DeviationBitmap.reset();
+    ws.CoverageBitmap.reset();
     ws.OutWidth = frame.OutWidth;
     ws.OutHeight = frame.OutHeight;
     ws.AlignedSaved = false;
@@ -220,12 +232,53 @@ TOutcome TImageWorkflow::AverageImagesActionExecute()
     ws.OutHeight = average->height();
     ws.AverageBitmap = std::move(average);
     ws.AverageSaved = false;
-    FSum.reset();
-    FSumOf = nullptr;
+    averageFromTheSpread();
+    if (!ws.DeviationBitmap) { // nothing more to make from the sums
+        FSum.reset();
+        FSpread.reset();
+        FSumOf = nullptr;
+    }
+    if (ws.CoveredAverage && ws.DeviationBitmap)
+        FCtx.report("Average of covered pixels only");
     FCtx.report("Completed averaging at: " + now());
     FCtx.view.setAction(TAction::AverageImages, false);
     FCtx.view.setAction(TAction::UnwarpImages, false);
     FCtx.view.setAction(TAction::PlotAverageImage, true);
+    return TOutcome::Done;
+}
+
+bool TImageWorkflow::spreadOfTheImages() const
+{
+    const TWorkspace& ws = FCtx.ws;
+    return FSum && FSpread && ws.UnwarpedPictures && FSumOf == ws.UnwarpedPictures.get() && FSum->count() > 0
+        && FSpread->count() == FSum->count();
+}
+
+void TImageWorkflow::averageFromTheSpread()
+{
+    TWorkspace& ws = FCtx.ws;
+    ws.DeviationBitmap.reset();
+    ws.CoverageBitmap.reset();
+    if (!ws.AverageBitmap || !spreadOfTheImages())
+        return;
+    if (ws.CoveredAverage)
+        ws.AverageBitmap = FSpread->coveredAverage(*FSum);
+    ws.DeviationBitmap = FSpread->deviation(*FSum, ws.CoveredAverage);
+    ws.CoverageBitmap = FSpread->coverage();
+}
+
+TOutcome TImageWorkflow::SetCoveredAverage(bool on)
+{
+    TWorkspace& ws = FCtx.ws;
+    if (ws.CoveredAverage == on)
+        return TOutcome::Done;
+    ws.CoveredAverage = on;
+    if (!ws.AverageBitmap || !spreadOfTheImages())
+        return TOutcome::Done; // the next average follows it
+    ws.AverageBitmap = FSum->average(FSum->count());
+    averageFromTheSpread();
+    ws.AverageSaved = false;
+    FCtx.report(on ? "Average of covered pixels only" : "Average of all images at every pixel");
     return TOutcome::Done;
 }
 

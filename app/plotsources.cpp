@@ -69,4 +69,22 @@ TImagePlot EstimatedImagePlotOf(const TWorkspace& ws, int number)
     return plot;
 }
 
+TImagePlot DeviationImagePlotOf(const TWorkspace& ws)
+{
+    TImagePlot plot;
+    plot.kind = TImagePlotKind::Average;
+    if (ws.DeviationBitmap)
+        plot.image = *ws.DeviationBitmap;
+    return plot;
+}
+
+TImagePlot CoverageImagePlotOf(const TWorkspace& ws)
+{
+    TImagePlot plot;
+    plot.kind = TImagePlotKind::Average;
+    if (ws.CoverageBitmap)
+        plot.image = *ws.CoverageBitmap;
+    return plot;
+}
+
 } // namespace vek

@@ -38,6 +38,10 @@ int StoredImageCount(const TPicturesList* list);
 TImagePlot UnwarpedImagePlotOf(const TWorkspace& ws, int number);
 TImagePlot AverageImagePlotOf(const TWorkspace& ws);
 TImagePlot EstimatedImagePlotOf(const TWorkspace& ws, int number);
+// The standard deviation and coverage images of the average, without
+// landmarks.
+TImagePlot DeviationImagePlotOf(const TWorkspace& ws);
+TImagePlot CoverageImagePlotOf(const TWorkspace& ws);
 
 // The margins the estimated-configuration plot sets when it is made.
 inline constexpr int kEstimatedConfigsMargin = 20;

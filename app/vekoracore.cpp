@@ -17,6 +17,14 @@
 
 namespace vek {
 
+namespace {
+
+// Where the settings file keeps "Average covered pixels only".
+const std::string kAverageSection = "ImageAverage";
+const std::string kCoveredAverageKey = "CoveredPixelsOnly";
+
+} // namespace
+
 std::string SettingsFolder(bool useExeDir, const std::string& exeDir, const std::string& documentsDir)
 {
     if (useExeDir)
@@ -102,6 +110,7 @@ TOutcome TVekoraCore::FormCreate(const TStartup& startup)
     FWs.StyleName = ini.ReadString("Style", "Name", "");
 
     SetDecimalSeparator(SettingsDecimalChar(ini));
+    FWs.CoveredAverage = IniReadBool(ini, kAverageSection, kCoveredAverageKey, false);
     // A value that is not a positive number of MB keeps the default.
     if (const auto mb = ParseInt(Trim(ini.ReadString("Config", "ImageMemoryMB", ""))); mb && *mb > 0)
         FCtx.imageMemory = std::int64_t {*mb} << 20;
@@ -215,7 +224,7 @@ TOutcome TVekoraCore::openData(const std::string& fn)
 {
     if (!mayDiscardResults("load new data"))
         return TOutcome::Cancelled;
-    FCtx.closeWindows(WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotEstImage);
+    FCtx.closeWindows(WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotDeviation | WinPlotCoverage | WinPlotEstImage);
     ClearDataStorage();
     return FData.LoadChosen(fn);
 }
@@ -256,6 +265,21 @@ TOutcome TVekoraCore::UnwarpImagesActionExecute()
 TOutcome TVekoraCore::AverageImagesActionExecute()
 {
     return runAction([this] { return FImages.AverageImagesActionExecute(); });
+}
+
+TOutcome TVekoraCore::SetCoveredAverage(bool on)
+{
+    return runAction([this, on] {
+        if (FWs.SettingsFile)
+            IniWriteBool(*FWs.SettingsFile, kAverageSection, kCoveredAverageKey, on);
+        return FImages.SetCoveredAverage(on);
+    });
+}
+
+void TVekoraCore::setImageSpread(bool gather, bool coveredAverage)
+{
+    FImages.setGatherSpread(gather);
+    FWs.CoveredAverage = coveredAverage;
 }
 
 TOutcome TVekoraCore::OpenEstimatesActionExecute()
@@ -349,7 +373,8 @@ TOutcome TVekoraCore::changeMode(TMode mode, const char* modesLine)
     }
     ClearDataStorage();
     report(" ");
-    FCtx.closeWindows(WinPlotData | WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotEstImage);
+    FCtx.closeWindows(
+        WinPlotData | WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotDeviation | WinPlotCoverage | WinPlotEstImage);
     FView.setMenu(TMenu::ImageAdjustments, true);
     FWs.Mode = mode;
     switch (mode) {

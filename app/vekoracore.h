@@ -118,6 +118,13 @@ public:
     // vek or QMX file.
     TOutcome SaveEstimatedConfigsClick();
     TOutcome SaveImageDialog(const QImage& image, std::string& fileName);
+    // "Average covered pixels only" of the average window, kept in the
+    // settings file: an average already made is made again.
+    TOutcome SetCoveredAverage(bool on);
+    // vekora-cli: whether "Unwarp" gathers the spread of the images (the
+    // program always does) and whether the average covers pixels only, for
+    // this run alone.
+    void setImageSpread(bool gather, bool coveredAverage);
     // "Check study ...": the study check of the data into `check`
     // (app/studycheckrun.h); the workspace does not change.
     TOutcome CheckStudyClick(TStudyCheck& check);

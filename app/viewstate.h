@@ -78,8 +78,10 @@ enum TWindowFlag : unsigned {
     WinPlotAve = 1u << 3,
     WinPlotEstImage = 1u << 4,
     WinPlotEstConfigs = 1u << 5,
+    WinPlotDeviation = 1u << 6,
+    WinPlotCoverage = 1u << 7,
 };
-inline constexpr unsigned kAllPlotWindows = (1u << 6) - 1;
+inline constexpr unsigned kAllPlotWindows = (1u << 8) - 1;
 
 // What the main window shows. The workflows set what the workspace allows
 // (actionEnabled and the like); `usable` adds what holds whatever the

@@ -66,6 +66,13 @@ struct TWorkspace {
 
     std::unique_ptr<TPicturesList> UnwarpedPictures;
     std::unique_ptr<QImage> AverageBitmap;
+    // The standard deviation and coverage images of the unwarped images that
+    // AverageBitmap averages; null when the run gathered no spread.
+    std::unique_ptr<QImage> DeviationBitmap;
+    std::unique_ptr<QImage> CoverageBitmap;
+    // "Average covered pixels only": each pixel averaged over the images that
+    // cover it, and its standard deviation over those. Kept in the settings.
+    bool CoveredAverage = false;
     std::unique_ptr<TPicturesList> EstimatedPictures;
     int OutWidth = 0;
     int OutHeight = 0;

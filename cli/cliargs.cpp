@@ -30,6 +30,7 @@ const char* const kCliUsage = "Usage:\n"
                               "Then they write into DIR: report.txt; consensus.vek, aligned.vek and\n"
                               "aligned.qmx (consensus, target); with images unw01.PNG ... and average.png\n"
                               "(consensus, target) or estimates.vek and est_001.PNG ... (targets).\n"
+                              "With --sd and --coverage also sd.png and coverage.png (consensus, target).\n"
                               "\n"
                               "Options:\n"
                               "  -o, --out DIR    output folder (created when missing); not for info\n"
@@ -50,6 +51,10 @@ const char* const kCliUsage = "Usage:\n"
                               "                   plot-estimate-image-001.png ...\n"
                               "  --plot-size WxH  size of the consensus plot in pixels (default 800x600)\n"
                               "  --points, --vectors  check \"Points\", \"Vectors\" in the consensus plot\n"
+                              "  --sd             also write the standard deviation image, sd.<type>\n"
+                              "  --coverage       also write the coverage image, coverage.<type>\n"
+                              "  --covered-average  average each pixel over the images that cover it\n"
+                              "                   (\"Average covered pixels only\")\n"
                               "  -h, --help       print this help\n"
                               "  --version        print the program's version\n"
                               "  --               what follows are commands and files, not options\n"
@@ -118,6 +123,12 @@ std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptio
             opt.points = true;
         } else if (a == "--vectors") {
             opt.vectors = true;
+        } else if (a == "--sd") {
+            opt.sd = true;
+        } else if (a == "--coverage") {
+            opt.coverage = true;
+        } else if (a == "--covered-average") {
+            opt.coveredAverage = true;
         } else if (a == "--plot-size") {
             const auto v = value();
             if (!v || !parsePlotSize(*v, opt))
@@ -181,6 +192,9 @@ std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptio
         return opt.command + (operands == 1 ? " takes one landmark file" : " takes two landmark files");
     if (opt.command != "info" && opt.out.empty())
         return opt.command + " needs an output folder (-o DIR)";
+    if ((opt.sd || opt.coverage || opt.coveredAverage)
+        && ((opt.command != "consensus" && opt.command != "target") || opt.noImages))
+        return std::string("--sd, --coverage and --covered-average are for the images of consensus and target");
     if (opt.dx && !ParseInt(*opt.dx))
         return std::string("--dx takes an integer");
     if (opt.dy && !ParseInt(*opt.dy))

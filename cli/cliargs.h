@@ -25,6 +25,9 @@ struct TCliOptions {
     bool plots = false;
     int plotWidth = 800, plotHeight = 600;
     bool points = false, vectors = false;
+    // consensus and target: also write sd.<type> and coverage.<type>, and
+    // average each pixel over the images that cover it.
+    bool sd = false, coverage = false, coveredAverage = false;
 };
 
 // What the arguments ask for.

@@ -4,6 +4,7 @@
 #include "app/studycheckrun.h"
 #include "app/userinterface.h"
 #include "app/vekoracore.h"
+#include "app/workspace.h"
 #include "cli/cliargs.h"
 #include "cli/cliplots.h"
 #include "fileio/atomicfile.h"
@@ -21,6 +22,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <signal.h>
@@ -312,6 +314,7 @@ int TCliRun::run()
     else if (opt.command == "targets")
         core.PageControlChange(TMode::Targets);
     core.setImageThreads(opt.threads);
+    core.setImageSpread(opt.sd || opt.coverage || opt.coveredAverage, opt.coveredAverage);
 
     ui.files = {opt.operands[0]};
     ok = step([&] { return core.OpenButtonClick(); }) && ok;
@@ -350,6 +353,15 @@ int TCliRun::run()
                 std::string written;
                 ui.saveFiles = {(out / ("average" + type)).string()};
                 ok = step([&] { return core.SaveImageDialog(*core.workspace().AverageBitmap, written); });
+            }
+            const TWorkspace& ws = core.workspace();
+            for (const auto& [asked, image, name] : {std::tuple {opt.sd, ws.DeviationBitmap.get(), "sd"},
+                     std::tuple {opt.coverage, ws.CoverageBitmap.get(), "coverage"}}) {
+                if (!ok || !asked || !image)
+                    continue;
+                std::string written;
+                ui.saveFiles = {(out / (name + type)).string()};
+                ok = step([&] { return core.SaveImageDialog(*image, written); });
             }
         }
     } else if (ok && opt.command == "targets" && images) {

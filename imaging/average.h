@@ -22,6 +22,9 @@ public:
     int count() const { return Fcount; }
     int width() const { return Fwidth; }
     int height() const { return Fheight; }
+    // The sums, row by row without padding, 3 per pixel; null before an image
+    // of a size above zero.
+    const std::int32_t* sums() const { return Fsum.empty() ? nullptr : Fsum.data(); }
     // Each byte is its sum divided by divisor (integer division, the fraction
     // dropped). Null when nothing of a size above zero was added or divisor
     // is not positive. progress counts output rows; a stop raises

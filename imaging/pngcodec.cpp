@@ -145,6 +145,42 @@ void chunk(std::string& out, const char* type, const void* data, size_t n)
     put32(out, libdeflate_crc32(0, out.data() + start, n + 4));
 }
 
+// A keyword PNG readers take: 1 to 79 Latin-1 letters and spaces, no space
+// at either end nor two in a row.
+bool validKeyword(const QString& key)
+{
+    if (key.isEmpty() || key.size() > 79 || key.startsWith(QLatin1Char(' ')) || key.endsWith(QLatin1Char(' '))
+        || key.contains(QLatin1String("  ")))
+        return false;
+    for (const QChar c : key)
+        if (c.unicode() < 32 || (c.unicode() > 126 && c.unicode() < 161) || c.unicode() > 255)
+            return false;
+    return true;
+}
+
+// The image's text as tEXt chunks (iTXt, UTF-8, for text beyond Latin-1).
+void textChunks(std::string& out, const QImage& image)
+{
+    for (const QString& key : image.textKeys()) {
+        if (!validKeyword(key))
+            continue;
+        const QString value = image.text(key);
+        std::string data = key.toLatin1().toStdString();
+        data.push_back('\0');
+        bool latin1 = true;
+        for (const QChar c : value)
+            latin1 = latin1 && c.unicode() <= 255 && c.unicode() != 0;
+        if (latin1) {
+            data += value.toLatin1().toStdString();
+            chunk(out, "tEXt", data.data(), data.size());
+        } else {
+            data.append("\0\0\0\0", 4); // not compressed, no language, no translated keyword
+            data += value.toUtf8().toStdString();
+            chunk(out, "iTXt", data.data(), data.size());
+        }
+    }
+}
+
 struct TDeflateFree {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
@@ -195,6 +231,7 @@ std::string EncodePng(const QImage& source)
     put32(ihdr, static_cast<std::uint32_t>(h));
     ihdr.append("\x08\x02\x00\x00\x00", 5); // 8-bit RGB, not interlaced
     chunk(out, "IHDR", ihdr.data(), ihdr.size());
+    textChunks(out, source);
     // The compressed data in chunks of at most 1 MB, as readers expect.
     for (size_t at = 0; at < zn; at += 1u << 20)
         chunk(out, "IDAT", z.data() + at, std::min<size_t>(1u << 20, zn - at));

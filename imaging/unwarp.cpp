@@ -4,6 +4,7 @@
 #include "imaging/imagefiles.h"
 #include "imaging/pixels.h"
 #include "imaging/splinekernel.h"
+#include "imaging/spread.h"
 #include "imaging/workers.h"
 #include "model/exception.h"
 #include "model/specimen.h"
@@ -39,17 +40,19 @@ struct TSourcePixels {
     }
 
     // Output pixel x of row out := the source pixel nearest to (u, v), or
-    // black outside. In doubles, so that no value of the spline overflows
-    // an integer.
-    void copy(uchar* out, int x, double u, double v) const
+    // black outside; true inside. In doubles, so that no value of the spline
+    // overflows an integer.
+    bool copy(uchar* out, int x, double u, double v) const
     {
         const double c = std::nearbyint(u);
         const double d = height - std::nearbyint(v) - 1;
         uchar* o = out + 3 * static_cast<size_t>(x);
-        if (c >= 0 && c < width && d >= 0 && d < height)
+        const bool inside = c >= 0 && c < width && d >= 0 && d < height;
+        if (inside)
             std::memcpy(o, bits + static_cast<qsizetype>(d) * bytesPerLine + 3 * static_cast<qsizetype>(c), 3);
         else
             o[0] = o[1] = o[2] = 0;
+        return inside;
     }
 };
 
@@ -74,7 +77,8 @@ TUnwarpFrame UnwarpFrame(double aveImageWidth, double aveImageHeight, double ref
     return {static_cast<int>(w), static_cast<int>(h)};
 }
 
-QImage UnwarpImageReference(const TSpecimen& Ref, const Txy& coeff, const QImage& src, TUnwarpFrame frame)
+QImage UnwarpImageReference(
+    const TSpecimen& Ref, const Txy& coeff, const QImage& src, TUnwarpFrame frame, std::vector<std::uint8_t>* coverage)
 {
     if (frame.OutWidth <= 0 || frame.OutHeight <= 0)
         return {};
@@ -82,13 +86,18 @@ QImage UnwarpImageReference(const TSpecimen& Ref, const Txy& coeff, const QImage
     const QImage source = As24(src);
     const TSourcePixels pixels(source);
     QImage result = NewImage24(frame.OutWidth, frame.OutHeight);
+    if (coverage)
+        coverage->assign(static_cast<size_t>(frame.OutWidth) * static_cast<size_t>(frame.OutHeight), 0);
     for (int r = frame.OutHeight - 1; r >= 0; --r) {
         const double y = frame.OutHeight - r - 1;
         uchar* row = result.scanLine(r);
         for (int x = 0; x < frame.OutWidth; ++x) {
             Tcoords uv {0, 0};
             EvaluateSpline(Ref, &coeff, {static_cast<double>(x), y}, uv);
-            pixels.copy(row, x, uv[0], uv[1]);
+            const bool inside = pixels.copy(row, x, uv[0], uv[1]);
+            if (coverage)
+                (*coverage)[static_cast<size_t>(r) * static_cast<size_t>(frame.OutWidth) + static_cast<size_t>(x)]
+                    = inside;
         }
     }
     return result;
@@ -145,10 +154,12 @@ void probeSpline(const TSpecimen& Ref, const Txy& coeff, int height)
     EvaluateSpline(Ref, &coeff, {0.0, height - 1.0}, probe);
 }
 
-// Output rows r0..r1-1 of an image of width x height at outBits. The row
-// buffers are each thread's own, kept from row to row and run to run.
+// Output rows r0..r1-1 of an image of width x height at outBits, and when
+// maskBits is given, its bytes of those rows (width per row): 1 inside the
+// source, 0 outside. The row buffers are each thread's own, kept from row to
+// row and run to run.
 void unwarpRows(const TSpecimen& Ref, const Txy& coeff, const TSplineKernel& kernel, const TSourcePixels& pixels,
-    uchar* outBits, qsizetype outBytesPerLine, int width, int height, int r0, int r1)
+    uchar* outBits, qsizetype outBytesPerLine, int width, int height, int r0, int r1, std::uint8_t* maskBits)
 {
     thread_local std::vector<std::int64_t> offsets;
     thread_local std::vector<double> dy2;
@@ -158,26 +169,31 @@ void unwarpRows(const TSpecimen& Ref, const Txy& coeff, const TSplineKernel& ker
         const double y = height - r - 1;
         SplineRow(kernel, y, width, offsets.data(), dy2.data());
         uchar* out = outBits + r * outBytesPerLine;
+        std::uint8_t* mask = maskBits ? maskBits + static_cast<size_t>(r) * static_cast<size_t>(width) : nullptr;
         for (int x = 0; x < width; ++x) {
             const std::int64_t offset = offsets[static_cast<size_t>(x)];
             uchar* o = out + 3 * static_cast<size_t>(x);
+            bool inside = true;
             if (offset >= 0) {
                 std::memcpy(o, pixels.bits + offset, 3);
             } else if (offset == SplineOffsetBlack) {
                 o[0] = o[1] = o[2] = 0;
+                inside = false;
             } else {
                 Tcoords uv {0, 0};
                 EvaluateSpline(Ref, &coeff, {static_cast<double>(x), y}, uv);
-                pixels.copy(out, x, uv[0], uv[1]);
+                inside = pixels.copy(out, x, uv[0], uv[1]);
             }
+            if (mask)
+                mask[x] = inside;
         }
     }
 }
 
 } // namespace
 
-QImage UnwarpImage(
-    const TSpecimen& Ref, const Txy& coeff, const QImage& src, TUnwarpFrame frame, const TUnwarpControl& control)
+QImage UnwarpImage(const TSpecimen& Ref, const Txy& coeff, const QImage& src, TUnwarpFrame frame,
+    const TUnwarpControl& control, std::vector<std::uint8_t>* coverage)
 {
     if (frame.OutWidth <= 0 || frame.OutHeight <= 0)
         return {};
@@ -193,10 +209,13 @@ QImage UnwarpImage(
     // threads at once.
     uchar* const outBits = result.bits();
     const qsizetype outBytesPerLine = result.bytesPerLine();
+    if (coverage)
+        coverage->assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    std::uint8_t* const maskBits = coverage ? coverage->data() : nullptr;
     ParallelFor(
         height, control.threads,
         [&](int r) {
-            unwarpRows(Ref, coeff, spline.kernel, pixels, outBits, outBytesPerLine, width, height, r, r + 1);
+            unwarpRows(Ref, coeff, spline.kernel, pixels, outBits, outBytesPerLine, width, height, r, r + 1, maskBits);
         },
         [&](int done) { TickControl(control, done, height); }, control.stop);
     if (control.progress)
@@ -204,10 +223,11 @@ QImage UnwarpImage(
     return result;
 }
 
-std::int64_t UnwarpRunBytes(TUnwarpFrame frame, std::int64_t sourcePixels, int photographs, bool sum)
+std::int64_t UnwarpRunBytes(TUnwarpFrame frame, std::int64_t sourcePixels, int photographs, bool sum, bool spread)
 {
     const std::int64_t framePixels = std::int64_t {frame.OutWidth} * frame.OutHeight;
-    return photographs * 3 * (std::max<std::int64_t>(sourcePixels, 0) + framePixels) + (sum ? 12 * framePixels : 0);
+    return photographs * 3 * (std::max<std::int64_t>(sourcePixels, 0) + framePixels) + (sum ? 12 * framePixels : 0)
+        + (spread ? photographs * framePixels + TImageSpread::bytesFor(framePixels) : 0);
 }
 
 namespace {
@@ -282,6 +302,7 @@ private:
         std::unique_ptr<TSplineSetup> spline;
         std::unique_ptr<TSourcePixels> pixels;
         QImage output;
+        std::vector<std::uint8_t> coverage; // with a spread: the pixels the output covers
         uchar* outBits = nullptr;
         int bands = 0;
         int bandsNext = 0;
@@ -383,13 +404,15 @@ private:
             s.pixels = std::make_unique<TSourcePixels>(s.source);
             s.output = takeFrame();
             s.outBits = s.output.bits();
+            if (FRun.spread)
+                s.coverage.assign(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight), 0);
             s.bands = (FHeight + FBandRows - 1) / FBandRows;
             return;
         }
         case TKind::Band: {
             const int r0 = task.band * FBandRows;
             unwarpRows(FRef, *s.W, s.spline->kernel, *s.pixels, s.outBits, s.output.bytesPerLine(), FWidth, FHeight, r0,
-                std::min(FHeight, r0 + FBandRows));
+                std::min(FHeight, r0 + FBandRows), s.coverage.empty() ? nullptr : s.coverage.data());
             return;
         }
         case TKind::Finish: {
@@ -398,6 +421,9 @@ private:
             s.source = QImage();
             if (FRun.sum && !s.output.isNull())
                 FRun.sum->add(s.output);
+            if (FRun.spread && !s.output.isNull())
+                FRun.spread->add(s.output, s.coverage.data());
+            s.coverage = {};
             {
                 std::lock_guard lock(FMutex);
                 FTurn = s.job + 1;

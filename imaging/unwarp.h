@@ -36,17 +36,20 @@ TUnwarpFrame UnwarpFrame(double aveImageWidth, double aveImageHeight, double ref
 // output pixel (x, row r) takes the source pixel nearest to the spline's
 // value at (x, OutHeight - r - 1), or black outside src. The result is
 // 24-bit (Format_RGB888); src of another format is converted first. A frame
-// of no pixels gives a null image.
+// of no pixels gives a null image. coverage, when given, receives one byte
+// per output pixel, row by row: 1 where the pixel comes from src, 0 where
+// it is black for lying outside.
 //
 // The straightforward evaluation, one EvaluateSpline call per pixel.
-QImage UnwarpImageReference(const TSpecimen& Ref, const Txy& coeff, const QImage& src, TUnwarpFrame frame);
+QImage UnwarpImageReference(const TSpecimen& Ref, const Txy& coeff, const QImage& src, TUnwarpFrame frame,
+    std::vector<std::uint8_t>* coverage = nullptr);
 
 // The same image, byte for byte, from the vectorised evaluation on several
 // threads; a pixel whose rounding the vectorised sum cannot settle is
 // evaluated the straightforward way. Errors of the spline (not finite
 // values) are raised as EvaluateSpline raises them.
-QImage UnwarpImage(
-    const TSpecimen& Ref, const Txy& coeff, const QImage& src, TUnwarpFrame frame, const TUnwarpControl& control = {});
+QImage UnwarpImage(const TSpecimen& Ref, const Txy& coeff, const QImage& src, TUnwarpFrame frame,
+    const TUnwarpControl& control = {}, std::vector<std::uint8_t>* coverage = nullptr);
 
 // One specimen of an unwarping run: its landmarks in the pixel coordinates of
 // its photograph, and the photograph's file (empty: no image).
@@ -56,6 +59,7 @@ struct TUnwarpJob {
 };
 
 class TImageSum;
+class TImageSpread;
 
 // How a run of many photographs goes and where its images go.
 struct TUnwarpRun {
@@ -76,6 +80,8 @@ struct TUnwarpRun {
     std::function<void()> processMessages;
     // Every image is added here, in the order of the specimens.
     TImageSum* sum = nullptr;
+    // And here with the pixels it covers.
+    TImageSpread* spread = nullptr;
     // Each image as soon as it is complete (and added to the sum), on a
     // worker thread; calls for different specimens may overlap. A specimen without photograph gets no call. When the
     // call keeps no copy of the image, its frame serves the next photograph.
@@ -83,8 +89,10 @@ struct TUnwarpRun {
 };
 
 // What a run needs in memory at once: `photographs` sources of up to
-// sourcePixels pixels with their output frames, and the sums when `sum`.
-std::int64_t UnwarpRunBytes(TUnwarpFrame frame, std::int64_t sourcePixels, int photographs, bool sum);
+// sourcePixels pixels with their output frames, the sums when `sum`, and
+// when `spread` the spread with each photograph's coverage.
+std::int64_t UnwarpRunBytes(
+    TUnwarpFrame frame, std::int64_t sourcePixels, int photographs, bool sum, bool spread = false);
 
 // Unwarps the photographs of the jobs onto Ref with the factored spline
 // matrix L and its index (ComputeLMatrix of Ref): one pipeline over a pool

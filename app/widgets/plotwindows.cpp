@@ -8,6 +8,7 @@
 #include "plot/widgets/plotdata.h"
 #include "plot/widgets/plotestimatedconfigs.h"
 #include "plot/widgets/plotestimimage.h"
+#include "plot/widgets/plotspread.h"
 #include "plot/widgets/plotunwarp.h"
 
 namespace vek {
@@ -87,7 +88,21 @@ void TPlotWindows::PlotUnwarpedImagesActionExecute() { present(window<TPlotUnwar
 
 // The window stays when it is closed (it hides); shown again, it shows the
 // average as it is now.
-void TPlotWindows::PlotAverageImageActionExecute() { present(window<TPlotAveF>(WinPlotAve)); }
+void TPlotWindows::PlotAverageImageActionExecute()
+{
+    auto* w = window<TPlotAveF>(WinPlotAve);
+    w->setOpenWindow([this](TWindowFlag flag) {
+        if (flag == WinPlotDeviation)
+            PlotDeviationImage();
+        else if (flag == WinPlotCoverage)
+            PlotCoverageImage();
+    });
+    present(w);
+}
+
+void TPlotWindows::PlotDeviationImage() { present(window<TPlotDeviationF>(WinPlotDeviation)); }
+
+void TPlotWindows::PlotCoverageImage() { present(window<TPlotCoverageF>(WinPlotCoverage)); }
 
 void TPlotWindows::PlotEstimatedImagesActionExecute() { present(window<TPlotEstimImageF>(WinPlotEstImage)); }
 

@@ -31,6 +31,9 @@ public:
     void PlotUnwarpedImagesActionExecute();
     void PlotAverageImageActionExecute();
     void PlotEstimatedImagesActionExecute();
+    // The average window's "Standard deviation image" and "Coverage image".
+    void PlotDeviationImage();
+    void PlotCoverageImage();
 
 private:
     template <class W> W* window(TWindowFlag flag);

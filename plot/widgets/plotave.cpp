@@ -2,6 +2,7 @@
 
 #include "app/plotsources.h"
 #include "app/vekoracore.h"
+#include "app/workspace.h"
 
 #include <QAction>
 
@@ -28,6 +29,24 @@ TPlotAveF::TPlotAveF(TPlotWindowEnv env, QWidget* parent) : TImageWindow(Spec, s
                 {"E&xit", nullptr, C::Exit},
             }},
         {"Edit", {{"Copy as BMP", nullptr, C::CopyImage}}},
+        {"Images",
+            {
+                {"Standard deviation image", "The spread of the unwarped images, pixel by pixel", C::Own,
+                    [this] {
+                        if (FOpenWindow)
+                            FOpenWindow(WinPlotDeviation);
+                    },
+                    "DeviationImageMenu"},
+                {"Coverage image", "How many unwarped images cover each pixel", C::Own,
+                    [this] {
+                        if (FOpenWindow)
+                            FOpenWindow(WinPlotCoverage);
+                    },
+                    "CoverageImageMenu"},
+                PlotMenuSeparator(),
+                {"Average covered pixels only", "Each pixel averaged over the images that cover it", C::Own,
+                    [this] { CoveredAverageClick(); }, "CoveredAverageMenu", true},
+            }},
         {"Options",
             {
                 showLandmarksItem(),
@@ -43,19 +62,36 @@ TPlotAveF::TPlotAveF(TPlotWindowEnv env, QWidget* parent) : TImageWindow(Spec, s
     });
     FSaveConsensus = menuAction(QStringLiteral("SaveConsensusMenu"));
     FSaveAligned = menuAction(QStringLiteral("SaveAlignedMenu"));
+    FDeviation = menuAction(QStringLiteral("DeviationImageMenu"));
+    FCoverage = menuAction(QStringLiteral("CoverageImageMenu"));
+    FCovered = menuAction(QStringLiteral("CoveredAverageMenu"));
     updateCommands();
 }
 
 void TPlotAveF::SaveConsensusClick() { core().SaveConsensusClick(); }
 void TPlotAveF::SaveAlignedClick() { core().SaveAlignedClick(); }
 
+void TPlotAveF::CoveredAverageClick()
+{
+    if (core().busy()) {
+        FCovered->setChecked(core().workspace().CoveredAverage);
+        return;
+    }
+    core().SetCoveredAverage(FCovered->isChecked());
+}
+
 void TPlotAveF::updateCommands()
 {
-    if (!FSaveConsensus)
+    if (!FCovered)
         return; // the menus are being built
     const TViewState& v = core().view();
     FSaveConsensus->setEnabled(v.usable(TCommand::SaveConsensus));
     FSaveAligned->setEnabled(v.usable(TCommand::SaveAligned));
+    const TWorkspace& ws = core().workspace();
+    FDeviation->setEnabled(!v.busy() && ws.DeviationBitmap);
+    FCoverage->setEnabled(!v.busy() && ws.CoverageBitmap);
+    FCovered->setEnabled(!v.busy());
+    FCovered->setChecked(ws.CoveredAverage);
 }
 
 TImagePlot TPlotAveF::source(int /*number*/) const { return AverageImagePlotOf(core().workspace()); }

@@ -2,6 +2,8 @@
 
 #include "plot/widgets/imagewindow.h"
 
+#include <functional>
+
 namespace vek {
 
 // The average-image window: the average of the unwarped images, with the
@@ -20,6 +22,11 @@ public:
 
     void SaveConsensusClick();
     void SaveAlignedClick();
+    // "Standard deviation image", "Coverage image": open those windows
+    // through `open` (the main window's, which keeps them).
+    void setOpenWindow(std::function<void(TWindowFlag)> open) { FOpenWindow = std::move(open); }
+    // "Average covered pixels only" (a check item, kept in the settings).
+    void CoveredAverageClick();
 
 protected:
     TImagePlot source(int number) const override;
@@ -29,6 +36,10 @@ protected:
 private:
     QAction* FSaveConsensus = nullptr;
     QAction* FSaveAligned = nullptr;
+    QAction* FDeviation = nullptr;
+    QAction* FCoverage = nullptr;
+    QAction* FCovered = nullptr;
+    std::function<void(TWindowFlag)> FOpenWindow;
 };
 
 } // namespace vek

@@ -7,7 +7,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace vek;
 
@@ -124,6 +127,60 @@ TEST(Unwarping, EveryPhotographOntoTheConsensusThenTheAverage)
     ASSERT_EQ(f.core->SaveImageDialog(shown, written), TOutcome::Done);
     EXPECT_FALSE(f.core->FormCloseQuery());
     EXPECT_EQ(f.ui.questions.back(), "Aligned data and unwarped images\nnot saved, quit anyway?");
+}
+
+// The run gathers the spread with the average; "Average covered pixels
+// only" makes the average again from the sums, writes one report line and is
+// kept in the settings for the next start.
+TEST(Unwarping, SpreadImagesAndTheCoveredAverage)
+{
+    TImageStudy f;
+    f.start();
+    f.make(4);
+    f.load();
+    f.core->GPAActionExecute();
+    f.core->UnwarpImagesActionExecute();
+    f.core->AverageImagesActionExecute();
+    const TWorkspace& ws = f.core->workspace();
+    ASSERT_TRUE(ws.AverageBitmap && ws.DeviationBitmap && ws.CoverageBitmap);
+    EXPECT_EQ(ws.DeviationBitmap->size(), ws.AverageBitmap->size());
+    EXPECT_EQ(ws.CoverageBitmap->text(QStringLiteral("Images")), QStringLiteral("4"));
+    EXPECT_FALSE(f.reportHas("Average of covered pixels only"));
+    const QImage plain = *ws.AverageBitmap;
+    const QImage coverage = *ws.CoverageBitmap;
+
+    f.report.clear();
+    EXPECT_EQ(f.core->SetCoveredAverage(true), TOutcome::Done);
+    EXPECT_EQ(f.report, std::vector<std::string> {"Average of covered pixels only"});
+    ASSERT_TRUE(ws.AverageBitmap);
+    // the same where every image covers the pixel, brighter where some do not
+    int partly = 0;
+    for (int r = 0; r < ws.OutHeight; ++r)
+        for (int x = 0; x < ws.OutWidth; ++x) {
+            const int grey = coverage.constScanLine(r)[3 * x];
+            const uchar* p = plain.constScanLine(r) + 3 * x;
+            const uchar* c = ws.AverageBitmap->constScanLine(r) + 3 * x;
+            if (grey == 255) {
+                ASSERT_EQ(std::memcmp(p, c, 3), 0) << x << "," << r;
+            } else if (grey == 0) {
+                ASSERT_TRUE(c[0] == 0 && c[1] == 0 && c[2] == 0);
+            } else if (std::memcmp(p, c, 3) != 0) {
+                ++partly;
+            }
+        }
+    EXPECT_GT(partly, 0);
+    EXPECT_FALSE(ws.AverageSaved);
+    f.core->SetCoveredAverage(false);
+    EXPECT_EQ(*ws.AverageBitmap, plain);
+    f.core->SetCoveredAverage(true);
+    f.core->FormClose();
+    std::ifstream in(f.settingsPath());
+    const std::string settings((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(settings.find("[ImageAverage]\nCoveredPixelsOnly=True"), std::string::npos) << settings;
+
+    TImageStudy again;
+    again.start(settings);
+    EXPECT_TRUE(again.core->workspace().CoveredAverage);
 }
 
 TEST(Unwarping, TheGaugeStaysWithinItsBounds)

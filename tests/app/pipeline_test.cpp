@@ -352,12 +352,13 @@ TEST(Pipeline, ARunThatCannotFitInMemoryIsRefusedWithItsNeed)
     TCoreTestAccess::context(*f.core).availableMemory = [] { return std::int64_t {100000}; };
     EXPECT_EQ(f.core->UnwarpImagesActionExecute(), TOutcome::Failed);
     ASSERT_EQ(f.ui.errors.size(), 1u);
-    EXPECT_EQ(f.ui.errors[0].rfind("Not enough memory for this run: it needs about 0.3 MB", 0), 0u) << f.ui.errors[0];
+    // the program gathers the spread of the images with their sums
+    EXPECT_EQ(f.ui.errors[0].rfind("Not enough memory for this run: it needs about 0.9 MB", 0), 0u) << f.ui.errors[0];
     EXPECT_NE(f.ui.errors[0].find("\nand 0.1 MB are available."), std::string::npos) << f.ui.errors[0];
     EXPECT_FALSE(f.core->workspace().UnwarpedPictures);
     EXPECT_TRUE(f.core->workspace().AlignedSaved);
     // enough for one photograph at a time: the run goes through, one by one
-    const std::int64_t one = UnwarpRunBytes({160, 120}, 160 * 120, 1, true);
+    const std::int64_t one = UnwarpRunBytes({160, 120}, 160 * 120, 1, true, true);
     TCoreTestAccess::context(*f.core).availableMemory = [one] { return one; };
     EXPECT_EQ(f.core->UnwarpImagesActionExecute(), TOutcome::Done);
     EXPECT_EQ(f.ui.errors.size(), 1u);

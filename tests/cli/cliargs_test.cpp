@@ -77,11 +77,16 @@ TEST(CliArgs, EveryOptionTakesItsValue)
     EXPECT_EQ(p.plotWidth, 300);
     EXPECT_EQ(p.plotHeight, 200);
 
+    const TCliOptions spread
+        = ParseCliArgs({"--sd", "target", "d", "t", "--coverage", "--covered-average", "-o", "o"}).options;
+    EXPECT_TRUE(spread.sd && spread.coverage && spread.coveredAverage);
+
     const TCliOptions defaults = ParseCliArgs({"info", "d.vek"}).options;
     EXPECT_FALSE(defaults.quiet || defaults.noImages || defaults.decimal || defaults.dx || defaults.size);
     EXPECT_EQ(defaults.imageType, "png");
     EXPECT_EQ(defaults.threads, 0u);
     EXPECT_FALSE(defaults.plots || defaults.points || defaults.vectors);
+    EXPECT_FALSE(defaults.sd || defaults.coverage || defaults.coveredAverage);
     EXPECT_EQ(defaults.plotWidth, 800);
     EXPECT_EQ(defaults.plotHeight, 600);
 }
@@ -95,6 +100,7 @@ TEST(CliArgs, UsageErrors)
     };
     const std::string sizeRange = "--size: The size factor must be above 0 and at most 1000.";
     const std::string plotSize = "--plot-size takes WIDTHxHEIGHT in pixels, e.g. 800x600";
+    const std::string spread = "--sd, --coverage and --covered-average are for the images of consensus and target";
     const Case cases[] = {
         {{}, "no command given"},
         {{"-q"}, "no command given"},
@@ -125,6 +131,9 @@ TEST(CliArgs, UsageErrors)
         {{"--plot-size", "40000x10", "info", "d.vek"}, plotSize},
         {{"--plot-size", "30000x30000", "info", "d.vek"}, plotSize}, // beyond the image size limit
         {{"info", "d.vek", "--plot-size"}, plotSize},
+        {{"--sd", "targets", "d.vek", "t.vek", "-o", "o"}, spread},
+        {{"--coverage", "check", "d.vek", "-o", "o"}, spread},
+        {{"--covered-average", "--no-images", "consensus", "d.vek", "-o", "o"}, spread},
         {{"--size", "0", "info", "d.vek"}, sizeRange},
         {{"--size", "1e308", "info", "d.vek"}, sizeRange},
         {{"--size", "1,5", "info", "d.vek"}, "--size takes a number written with the decimal character \".\""},

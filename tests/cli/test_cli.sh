@@ -132,6 +132,16 @@ case_no_images() {
     check "--no-images stops after the superimposition" '[ "$rc" = 0 ] && [ -s "$tmp/noimg/aligned.vek" ] && [ ! -e "$tmp/noimg/average.png" ]'
 }
 
+case_spread_images() {
+    rc=$(run -q consensus "$examples/study.vek" -o "$tmp/plain")
+    rc=$(run --sd --coverage consensus "$examples/study.vek" -o "$tmp/sd")
+    check "--sd and --coverage write sd.png and coverage.png" '[ "$rc" = 0 ] && [ "$(png_size "$tmp/sd/sd.png")" = "$(png_size "$tmp/sd/average.png")" ] && [ -s "$tmp/sd/coverage.png" ] && [ ! -e "$tmp/plain/sd.png" ]'
+    check "their files carry the scale and the number of images" 'grep -qa "Standard deviation per grey level" "$tmp/sd/sd.png" && grep -qa "Images.12" "$tmp/sd/coverage.png"'
+    check "the average and the report stay as they are" 'cmp -s "$tmp/sd/average.png" "$tmp/plain/average.png" && ! grep -q "covered" "$tmp/out"'
+    rc=$(run --covered-average --image-type bmp target "$examples/study.vek" "$examples/targets.vek" -o "$tmp/cov")
+    check "--covered-average averages the covered pixels, in one report line" '[ "$rc" = 0 ] && [ "$(grep -c "^Average of covered pixels only$" "$tmp/out")" = 1 ] && [ -s "$tmp/cov/average.bmp" ] && [ ! -e "$tmp/cov/sd.bmp" ]'
+}
+
 case_targets() {
     rc=$(run targets "$examples/study.vek" "$examples/targets.vek" -o "$tmp/tgts")
     check "targets estimates one image per target" '[ "$rc" = 0 ] && [ -s "$tmp/tgts/est_001.PNG" ] && [ -s "$tmp/tgts/est_003.PNG" ] && grep -qx "IMAGE=est_002.PNG" "$tmp/tgts/estimates.vek" && grep -qx "ID=Estimated shape-3" "$tmp/tgts/estimates.vek"'

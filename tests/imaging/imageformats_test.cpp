@@ -378,3 +378,21 @@ TEST_F(ImageFormats, HeifPhotographsRead)
 }
 
 } // namespace
+
+// The image's text goes into the PNG file as text chunks that readers show;
+// keys PNG cannot hold are left out, and an image without text has none.
+TEST_F(ImageFormats, PngCarriesTheImagesText)
+{
+    QImage image = RandomImage(6, 4, 3);
+    SaveImage(image, path("plain.png"));
+    image.setText(QStringLiteral("Standard deviation per grey level"), QStringLiteral("0.25"));
+    image.setText(QStringLiteral("Specimen"), QStringLiteral("Fisch \u00fc \u2713"));
+    image.setText(QStringLiteral(" bad key"), QStringLiteral("x"));
+    SaveImage(image, path("text.png"));
+    const QImage back(QString::fromStdString(path("text.png")));
+    EXPECT_EQ(back.text(QStringLiteral("Standard deviation per grey level")), QStringLiteral("0.25"));
+    EXPECT_EQ(back.text(QStringLiteral("Specimen")), QStringLiteral("Fisch \u00fc \u2713"));
+    EXPECT_EQ(back.textKeys().size(), 2);
+    EXPECT_EQ(FirstDifference(LoadImage24(path("text.png")), image), "");
+    EXPECT_TRUE(QImage(QString::fromStdString(path("plain.png"))).textKeys().isEmpty());
+}

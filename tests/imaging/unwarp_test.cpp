@@ -69,14 +69,18 @@ TEST(Unwarp, IdentityReproducesTheImageBottomAligned)
     const auto ref = Specimen({{3.2, 4.1}, {30.5, 2.2}, {18.7, 20.3}, {8.1, 15.9}, {27.3, 13.4}});
     const Txy W = Coefficients(*ref, *ref);
     for (const TUnwarpFrame frame : {TUnwarpFrame {41, 27}, TUnwarpFrame {30, 20}, TUnwarpFrame {srcW, srcH}}) {
-        const QImage fast = UnwarpImage(*ref, W, src, frame, {});
+        std::vector<std::uint8_t> mask, referenceMask;
+        const QImage fast = UnwarpImage(*ref, W, src, frame, {}, &mask);
         ASSERT_EQ(fast.size(), QSize(frame.OutWidth, frame.OutHeight));
-        EXPECT_EQ(FirstDifference(fast, UnwarpImageReference(*ref, W, src, frame)), "");
+        EXPECT_EQ(FirstDifference(fast, UnwarpImageReference(*ref, W, src, frame, &referenceMask)), "");
+        EXPECT_EQ(mask, referenceMask);
+        ASSERT_EQ(mask.size(), static_cast<size_t>(frame.OutWidth * frame.OutHeight));
         const int shift = frame.OutHeight - srcH; // output row r shows source row r - shift
         for (int r = 0; r < frame.OutHeight; ++r)
             for (int x = 0; x < frame.OutWidth; ++x) {
                 const int d = r - shift;
                 const uchar* got = fast.constScanLine(r) + 3 * x;
+                EXPECT_EQ(mask[static_cast<size_t>(r * frame.OutWidth + x)], x < srcW && d >= 0 && d < srcH);
                 if (x < srcW && d >= 0 && d < srcH)
                     ASSERT_EQ(std::memcmp(got, src.constScanLine(d) + 3 * x, 3), 0) << x << " " << r;
                 else // column srcW and beyond, or d = -1 and above
@@ -125,10 +129,13 @@ TEST(Unwarp, FastEqualsStraightforwardOnRandomSplines)
         const TUnwarpFrame frame {c.outW, c.outH};
         TUnwarpControl control;
         control.threads = c.threads;
-        const QImage reference = UnwarpImageReference(*ref, W, src, frame);
+        std::vector<std::uint8_t> referenceMask;
+        const QImage reference = UnwarpImageReference(*ref, W, src, frame, &referenceMask);
         ForEachKernelTarget([&] {
-            EXPECT_EQ(FirstDifference(UnwarpImage(*ref, W, src, frame, control), reference), "")
+            std::vector<std::uint8_t> mask;
+            EXPECT_EQ(FirstDifference(UnwarpImage(*ref, W, src, frame, control, &mask), reference), "")
                 << c.outW << "x" << c.outH << " with " << c.nLM << " landmarks";
+            EXPECT_EQ(mask, referenceMask); // the pixels the vectorised sum leaves black are those outside
         });
     }
 }

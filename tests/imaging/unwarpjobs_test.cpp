@@ -2,6 +2,7 @@
 
 #include "imaging/average.h"
 #include "imaging/imagefiles.h"
+#include "imaging/spread.h"
 #include "imaging/unwarp.h"
 
 #include <QTemporaryDir>
@@ -50,7 +51,7 @@ protected:
 
     // The serial run the pipeline must match: each photograph unwarped the
     // straightforward way, one after the other, and their sums.
-    std::vector<QImage> serial(TImageSum& sum) const
+    std::vector<QImage> serial(TImageSum& sum, TImageSpread* spread = nullptr) const
     {
         std::vector<QImage> images;
         for (int i = 0; i < Count; ++i) {
@@ -59,8 +60,11 @@ protected:
                 continue;
             }
             const Txy W = vektest::Coefficients(*ref, *specimens[size_t(i)]);
-            images.push_back(UnwarpImageReference(*ref, W, LoadImage24(jobs[size_t(i)].imagePath), frame));
+            std::vector<std::uint8_t> coverage;
+            images.push_back(UnwarpImageReference(*ref, W, LoadImage24(jobs[size_t(i)].imagePath), frame, &coverage));
             sum.add(images.back());
+            if (spread)
+                spread->add(images.back(), coverage.data());
         }
         return images;
     }
@@ -77,19 +81,24 @@ protected:
 TEST_F(UnwarpSpecimensTest, EveryImageAndTheSumsAsTheSerialRunMakesThem)
 {
     TImageSum expectedSum;
-    const std::vector<QImage> expected = serial(expectedSum);
+    TImageSpread expectedSpread;
+    const std::vector<QImage> expected = serial(expectedSum, &expectedSpread);
     const auto expectedAverage = expectedSum.average(expectedSum.count());
+    const auto expectedCoverage = expectedSpread.coverage();
+    const auto expectedDeviation = expectedSpread.deviation(expectedSum, true);
     for (unsigned threads : {1u, 2u, 3u}) {
         for (int atOnce : {0, 1, 5}) {
             std::mutex mutex;
             std::vector<QImage> got(Count);
             std::set<int> calls;
             TImageSum sum;
+            TImageSpread spread;
             TUnwarpRun run;
             run.frame = frame;
             run.threads = threads;
             run.photographsAtOnce = atOnce;
             run.sum = &sum;
+            run.spread = atOnce == 1 ? nullptr : &spread; // the spread is optional
             int lastDone = 0;
             bool backwards = false;
             run.progress = [&](int done, double share) {
@@ -108,6 +117,10 @@ TEST_F(UnwarpSpecimensTest, EveryImageAndTheSumsAsTheSerialRunMakesThem)
                 EXPECT_EQ(FirstDifference(got[size_t(i)], expected[size_t(i)]), "") << threads << " " << i;
             EXPECT_EQ(sum.count(), Count - 1);
             EXPECT_EQ(FirstDifference(*sum.average(sum.count()), *expectedAverage), "");
+            if (run.spread) {
+                EXPECT_EQ(FirstDifference(*spread.coverage(), *expectedCoverage), "") << threads;
+                EXPECT_EQ(FirstDifference(*spread.deviation(sum, true), *expectedDeviation), "") << threads;
+            }
             EXPECT_FALSE(backwards);
             EXPECT_EQ(lastDone, Count);
         }

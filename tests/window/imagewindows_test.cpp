@@ -10,6 +10,7 @@
 #include "plot/widgets/optionsdialog.h"
 #include "plot/widgets/plotave.h"
 #include "plot/widgets/plotestimimage.h"
+#include "plot/widgets/plotspread.h"
 #include "plot/widgets/plotunwarp.h"
 #include "plot/widgets/spinedit.h"
 
@@ -253,7 +254,9 @@ private slots:
         QCOMPARE(menuTexts(w),
             QStringList({QStringLiteral("&File: Save consensus...|Save aligned...|-|Save image ...|Print image "
                                         "...|-|View report|-|E&xit"),
-                QStringLiteral("Edit: Copy as BMP"), QStringLiteral("Options: Show landmarks|Options...|Defaults"),
+                QStringLiteral("Edit: Copy as BMP"),
+                QStringLiteral("Images: Standard deviation image|Coverage image|-|Average covered pixels only"),
+                QStringLiteral("Options: Show landmarks|Options...|Defaults"),
                 QStringLiteral("Help: Contents|-|About...")}));
         QVERIFY(!w->spinner());
         QCOMPARE(w->view()->image().cacheKey(), s.ws().AverageBitmap->cacheKey());
@@ -295,6 +298,54 @@ private slots:
         w->menuAction(QStringLiteral("E&xit"))->trigger();
         QVERIFY(!w->isVisible());
         QCOMPARE(s.window<TPlotAveF>(WinPlotAve), w);
+    }
+
+    // The average window's "Images" menu: the standard deviation and coverage
+    // images in windows of their own, saved with their text, and the covered
+    // average checked, shown at once and kept in the settings.
+    void spreadImagesFromTheAverageWindow()
+    {
+        Started s;
+        s.openData(kExamples + "/study.vek");
+        s.click("GPAConsensusBtn");
+        s.click("UnwarpConsensusBtn");
+        s.click("AverageImagesConsensusBtn");
+        s.click("PlotAverageConsensusBtn");
+        auto* ave = s.window<TPlotAveF>(WinPlotAve);
+        QAction* covered = ave->menuAction(QStringLiteral("Average covered pixels only"));
+        QVERIFY(covered->isCheckable() && !covered->isChecked());
+
+        ave->menuAction(QStringLiteral("Standard deviation image"))->trigger();
+        auto* sd = s.window<TPlotDeviationF>(WinPlotDeviation);
+        QVERIFY(sd && sd->isVisible());
+        QCOMPARE(sd->windowTitle(), QStringLiteral("Standard deviation image"));
+        QCOMPARE(sd->view()->image().cacheKey(), s.ws().DeviationBitmap->cacheKey());
+        QCOMPARE(menuTexts(sd),
+            QStringList({QStringLiteral("&File: Save image ...|Print image ...|-|View report|-|E&xit"),
+                QStringLiteral("Edit: Copy as BMP"), QStringLiteral("Help: Contents|-|About...")}));
+        s.ui.saveFiles = {s.path("sd.png")};
+        sd->menuAction(QStringLiteral("Save image ..."))->trigger();
+        const QImage saved(s.qpath("sd.png"));
+        QVERIFY(saved.text(QStringLiteral("Standard deviation per grey level")).toDouble() > 0);
+
+        ave->menuAction(QStringLiteral("Coverage image"))->trigger();
+        auto* coverage = s.window<TPlotCoverageF>(WinPlotCoverage);
+        QVERIFY(coverage && coverage->isVisible());
+        QCOMPARE(coverage->view()->image().cacheKey(), s.ws().CoverageBitmap->cacheKey());
+
+        // checked: the covered average and its standard deviation, shown now
+        const qint64 plainSd = s.ws().DeviationBitmap->cacheKey();
+        covered->trigger();
+        QVERIFY(s.ws().CoveredAverage && covered->isChecked());
+        QCOMPARE(ave->view()->image().cacheKey(), s.ws().AverageBitmap->cacheKey());
+        QVERIFY(s.ws().DeviationBitmap->cacheKey() != plainSd);
+        QCOMPARE(sd->view()->image().cacheKey(), s.ws().DeviationBitmap->cacheKey());
+        QCOMPARE(s.core().settings()->ReadString("ImageAverage", "CoveredPixelsOnly", ""), std::string("True"));
+
+        // new data close the windows of the images
+        s.openData(kExamples + "/study.vek");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!s.window<TPlotDeviationF>(WinPlotDeviation) && !s.window<TPlotCoverageF>(WinPlotCoverage));
     }
 
     void optionsAndDefaultsOfTheImageWindows()
