@@ -13,6 +13,7 @@
 #include "plot/widgets/plotspread.h"
 #include "plot/widgets/plotunwarp.h"
 #include "plot/widgets/spinedit.h"
+#include "startedwindow.h"
 
 #include <QAction>
 #include <QFile>
@@ -36,34 +37,7 @@ const std::string kExamples = VEKORA_EXAMPLES;
 constexpr TColor kMagenta = 0xFF00FF; // red in the low byte, blue in the third
 
 // A started main window whose dialogs and boxes are answered by `ui`.
-struct Started {
-    QTemporaryDir dir;
-    TScriptedUserInterface ui;
-    std::unique_ptr<TVekoraF> w;
-    Started()
-    {
-        w = std::make_unique<TVekoraF>(ui);
-        TStartup s;
-        s.settingsFile = path("Vekora.ini");
-        w->FormCreate(s);
-        w->core().setImageThreads(1);
-    }
-    std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
-    QString qpath(const char* name) const { return dir.filePath(QLatin1String(name)); }
-    TVekoraCore& core() const { return w->core(); }
-    const TWorkspace& ws() const { return w->core().workspace(); }
-    void click(const char* button) const
-    {
-        QPushButton* b = w->button(QLatin1String(button));
-        QVERIFY2(b && b->isEnabled(), button);
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    void openData(const std::string& file)
-    {
-        ui.files = {file};
-        w->OpenButtonClick();
-    }
-    template <class W> W* window(TWindowFlag flag) const { return qobject_cast<W*>(w->windows().window(flag)); }
+struct Started : vektest::TStartedWindow<> {
     // Landmarks drawn as filled magenta dots of radius 2, curves in magenta
     // too, so that every landmark's own pixel is magenta whatever crosses it.
     void magentaLandmarks(TPlotOptionsKind kind) const

@@ -11,6 +11,7 @@
 #include "plot/widgets/plotdata.h"
 #include "plot/widgets/plotestimatedconfigs.h"
 #include "plot/widgets/spinedit.h"
+#include "startedwindow.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -46,32 +47,7 @@ struct TWatchingUi : TScriptedUserInterface {
 };
 
 // A started main window whose dialogs and boxes are answered by `ui`.
-struct Started {
-    QTemporaryDir dir;
-    TWatchingUi ui;
-    std::unique_ptr<TVekoraF> w;
-    Started()
-    {
-        w = std::make_unique<TVekoraF>(ui);
-        TStartup s;
-        s.settingsFile = path("Vekora.ini");
-        w->FormCreate(s);
-        w->core().setImageThreads(1);
-    }
-    std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
-    TVekoraCore& core() const { return w->core(); }
-    void click(const char* button) const
-    {
-        QPushButton* b = w->button(QLatin1String(button));
-        QVERIFY2(b && b->isEnabled(), button);
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    void openData(const std::string& file)
-    {
-        ui.files = {file};
-        w->OpenButtonClick();
-    }
-    template <class W> W* window(TWindowFlag flag) const { return qobject_cast<W*>(w->windows().window(flag)); }
+struct Started : vektest::TStartedWindow<TWatchingUi> {
     // Every message the windows were to show, once control is back in the
     // event loop.
     const std::vector<std::string>& errors()

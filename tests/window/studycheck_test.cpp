@@ -10,6 +10,7 @@
 #include "plot/widgets/plotcon.h"
 #include "plot/widgets/plotdata.h"
 #include "plot/widgets/spinedit.h"
+#include "startedwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,32 +31,7 @@ namespace {
 
 const std::string kExamples = VEKORA_EXAMPLES;
 
-struct Started {
-    QTemporaryDir dir;
-    TScriptedUserInterface ui;
-    std::unique_ptr<TVekoraF> w;
-    Started()
-    {
-        w = std::make_unique<TVekoraF>(ui);
-        TStartup s;
-        s.settingsFile = settingsPath();
-        w->FormCreate(s);
-    }
-    std::string settingsPath() const { return dir.path().toStdString() + "/Vekora.ini"; }
-    TVekoraCore& core() const { return w->core(); }
-    void openData(const std::string& file)
-    {
-        ui.files = {file};
-        w->OpenButtonClick();
-    }
-    void click(const char* button) const
-    {
-        QPushButton* b = w->button(QLatin1String(button));
-        QVERIFY2(b && b->isEnabled(), button);
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-    template <class W> W* window(TWindowFlag flag) const { return qobject_cast<W*>(w->windows().window(flag)); }
-};
+using Started = vektest::TStartedWindow<>;
 
 // Pixels of exactly this colour.
 int countColor(const QImage& image, QColor color)

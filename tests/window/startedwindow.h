@@ -1,0 +1,53 @@
+#pragma once
+
+// A main window as the window tests start it: its own settings file in a
+// temporary folder, its dialogs and boxes answered by a scripted user
+// interface of type Ui, the image steps on one thread.
+
+#include "app/userinterface.h"
+#include "app/widgets/mainwindow.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+
+namespace vektest {
+
+template <class Ui = vek::TScriptedUserInterface> struct TStartedWindow {
+    QTemporaryDir dir;
+    Ui ui;
+    std::unique_ptr<vek::TVekoraF> w;
+
+    TStartedWindow()
+    {
+        w = std::make_unique<vek::TVekoraF>(ui);
+        vek::TStartup s;
+        s.settingsFile = settingsPath();
+        w->FormCreate(s);
+        w->core().setImageThreads(1);
+    }
+    std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
+    QString qpath(const char* name) const { return dir.filePath(QLatin1String(name)); }
+    std::string settingsPath() const { return path("Vekora.ini"); }
+    vek::TVekoraCore& core() const { return w->core(); }
+    const vek::TWorkspace& ws() const { return w->core().workspace(); }
+    // Clicks a button of the main window, which must be there and enabled.
+    void click(const char* button) const
+    {
+        QPushButton* b = w->button(QLatin1String(button));
+        QVERIFY2(b && b->isEnabled(), button);
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    // "Data ..." with the file chosen in its dialog.
+    void openData(const std::string& file)
+    {
+        ui.files = {file};
+        w->OpenButtonClick();
+    }
+    template <class W> W* window(vek::TWindowFlag flag) const { return qobject_cast<W*>(w->windows().window(flag)); }
+};
+
+} // namespace vektest
