@@ -251,7 +251,7 @@ bool TImageWorkflow::spreadOfTheImages() const
 {
     const TWorkspace& ws = FCtx.ws;
     return FSum && FSpread && ws.UnwarpedPictures && FSumOf == ws.UnwarpedPictures.get() && FSum->count() > 0
-        && FSpread->count() == FSum->count();
+        && FSpread->count() == FSum->count() && FSpread->complete();
 }
 
 void TImageWorkflow::averageFromTheSpread()

@@ -30,23 +30,27 @@ void TImageSpread::add(const QImage& image, const std::uint8_t* coverage)
         }
     }
     ++Fcount;
+    if (Fcount > MaxImages) {
+        Fsquares = {};
+        Fcovering = {};
+    }
     if (Fcovering.empty())
         return;
     const QImage image24 = As24(image);
     const size_t width = static_cast<size_t>(Fwidth);
     for (int r = 0; r < Fheight; ++r) {
         const uchar* in = image24.constScanLine(r);
-        std::uint64_t* squares = Fsquares.data() + static_cast<size_t>(r) * width * 3;
-        std::int32_t* covering = Fcovering.data() + static_cast<size_t>(r) * width;
+        std::uint32_t* squares = Fsquares.data() + static_cast<size_t>(r) * width * 3;
+        std::uint16_t* covering = Fcovering.data() + static_cast<size_t>(r) * width;
         for (size_t b = 0; b < width * 3; ++b)
             squares[b] += std::uint32_t {in[b]} * in[b];
         if (coverage) {
             const std::uint8_t* mask = coverage + static_cast<size_t>(r) * width;
             for (size_t x = 0; x < width; ++x)
-                covering[x] += mask[x] != 0;
+                covering[x] = static_cast<std::uint16_t>(covering[x] + (mask[x] != 0));
         } else {
             for (size_t x = 0; x < width; ++x)
-                ++covering[x];
+                covering[x] = static_cast<std::uint16_t>(covering[x] + 1);
         }
     }
 }

@@ -18,11 +18,17 @@ class TImageSum;
 // also the sums over the covering ones.
 class TImageSpread {
 public:
+    // Squares are summed in 32 bits and coverage counted in 16, exact for
+    // this many images; a run of more gathers no spread (complete() is false
+    // and every image below is null).
+    static constexpr int MaxImages = 65535;
+
     // The first image sets the size; raises EvekException for an image of
     // another size. coverage holds one byte per pixel, row by row without
     // padding, non-zero where the image covers the pixel; null: every pixel.
     void add(const QImage& image, const std::uint8_t* coverage = nullptr);
     int count() const { return Fcount; }
+    bool complete() const { return Fcount <= MaxImages; }
     int width() const { return Fwidth; }
     int height() const { return Fheight; }
     // How many images cover pixel (x, row r).
@@ -47,11 +53,14 @@ public:
     std::unique_ptr<QImage> coverage() const;
 
     // The bytes the sums take for a frame of `pixels` pixels.
-    static std::int64_t bytesFor(std::int64_t pixels) { return pixels * (3 * 8 + 4); }
+    static std::int64_t bytesFor(std::int64_t pixels)
+    {
+        return pixels * static_cast<std::int64_t>(3 * sizeof(std::uint32_t) + sizeof(std::uint16_t));
+    }
 
 private:
-    std::vector<std::uint64_t> Fsquares;
-    std::vector<std::int32_t> Fcovering;
+    std::vector<std::uint32_t> Fsquares;
+    std::vector<std::uint16_t> Fcovering;
     int Fwidth = 0;
     int Fheight = 0;
     int Fcount = 0;

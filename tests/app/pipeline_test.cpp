@@ -353,7 +353,7 @@ TEST(Pipeline, ARunThatCannotFitInMemoryIsRefusedWithItsNeed)
     EXPECT_EQ(f.core->UnwarpImagesActionExecute(), TOutcome::Failed);
     ASSERT_EQ(f.ui.errors.size(), 1u);
     // the program gathers the spread of the images with their sums
-    EXPECT_EQ(f.ui.errors[0].rfind("Not enough memory for this run: it needs about 0.9 MB", 0), 0u) << f.ui.errors[0];
+    EXPECT_EQ(f.ui.errors[0].rfind("Not enough memory for this run: it needs about 0.6 MB", 0), 0u) << f.ui.errors[0];
     EXPECT_NE(f.ui.errors[0].find("\nand 0.1 MB are available."), std::string::npos) << f.ui.errors[0];
     EXPECT_FALSE(f.core->workspace().UnwarpedPictures);
     EXPECT_TRUE(f.core->workspace().AlignedSaved);

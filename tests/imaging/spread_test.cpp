@@ -150,6 +150,36 @@ TEST(Spread, FullCoverageGivesThePlainAverageAndHalvesRoundToEven)
     EXPECT_EQ(scale, 0);
 }
 
+TEST(Spread, ExactUpToItsLargestRunAndAbsentBeyond)
+{
+    // the most images it counts, every byte 255 in one pixel of half of them
+    // and 0 elsewhere: the squares reach 32,767 x 255^2 and the counts 65,535
+    QImage white(1, 1, QImage::Format_RGB888), black(1, 1, QImage::Format_RGB888);
+    white.fill(QColor(255, 255, 255));
+    black.fill(QColor(0, 0, 0));
+    TImageSum sum;
+    TImageSpread spread;
+    for (int i = 0; i < TImageSpread::MaxImages; ++i) {
+        const QImage& image = i % 2 ? white : black;
+        sum.add(image);
+        spread.add(image);
+    }
+    ASSERT_TRUE(spread.complete());
+    EXPECT_EQ(Byte(*spread.coverage(), 0, 0, 0), 255);
+    double scale = 0;
+    spread.deviation(sum, true, &scale);
+    // n^2 var = n * 32767 * 255^2 - (32767 * 255)^2, over n = 65535
+    const double n = TImageSpread::MaxImages, k = 32767;
+    EXPECT_NEAR(scale, std::sqrt(n * k * 255 * 255 - k * k * 255 * 255) / n / 255, 1e-12);
+
+    sum.add(black);
+    spread.add(black);
+    EXPECT_FALSE(spread.complete());
+    EXPECT_FALSE(spread.coverage());
+    EXPECT_FALSE(spread.deviation(sum, false));
+    EXPECT_FALSE(spread.coveredAverage(sum));
+}
+
 TEST(Spread, RefusesImagesOfAnotherSizeAndSumsOfOtherImages)
 {
     TImageSpread spread;
