@@ -33,6 +33,8 @@ using namespace vek;
 
 namespace {
 
+using vektest::menuTexts;
+
 const std::string kExamples = VEKORA_EXAMPLES;
 constexpr TColor kMagenta = 0xFF00FF; // red in the low byte, blue in the third
 
@@ -48,19 +50,6 @@ struct Started : vektest::TStartedWindow<> {
         o->PointColor = o->CurveColor = kMagenta;
     }
 };
-
-// The menus of a window as "Title: item|item|-|item".
-QStringList menuTexts(QMainWindow* w)
-{
-    QStringList menus;
-    for (QAction* m : w->menuBar()->actions()) {
-        QStringList items;
-        for (QAction* a : m->menu()->actions())
-            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        menus << m->text() + QStringLiteral(": ") + items.join(QLatin1Char('|'));
-    }
-    return menus;
-}
 
 // How many landmarks of `config` have a magenta pixel of their own in
 // `image`, mapped with the image's height.

@@ -33,6 +33,8 @@ using namespace vek;
 
 namespace {
 
+using vektest::menuTexts;
+
 const std::string kExamples = VEKORA_EXAMPLES;
 
 // A user interface that can look at the windows whenever a running step lets
@@ -56,19 +58,6 @@ struct Started : vektest::TStartedWindow<TWatchingUi> {
         return ui.errors;
     }
 };
-
-// The menus of a window as "Title: item|item|-|item".
-QStringList menuTexts(QMainWindow* w)
-{
-    QStringList menus;
-    for (QAction* m : w->menuBar()->actions()) {
-        QStringList items;
-        for (QAction* a : m->menu()->actions())
-            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        menus << m->text() + QStringLiteral(": ") + items.join(QLatin1Char('|'));
-    }
-    return menus;
-}
 
 QString hintOf(TPlotWindow* w, const char* text) { return w->menuAction(QLatin1String(text))->toolTip(); }
 

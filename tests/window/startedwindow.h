@@ -1,12 +1,15 @@
 #pragma once
 
-// A main window as the window tests start it: its own settings file in a
-// temporary folder, its dialogs and boxes answered by a scripted user
-// interface of type Ui, the image steps on one thread.
+// What the window tests share: a main window as they start it, and the
+// menus of a window as text.
 
 #include "app/userinterface.h"
 #include "app/widgets/mainwindow.h"
 
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -49,5 +52,18 @@ template <class Ui = vek::TScriptedUserInterface> struct TStartedWindow {
     }
     template <class W> W* window(vek::TWindowFlag flag) const { return qobject_cast<W*>(w->windows().window(flag)); }
 };
+
+// The menus of a window as "Title: item|item|-|item".
+inline QStringList menuTexts(QMainWindow* w)
+{
+    QStringList menus;
+    for (QAction* m : w->menuBar()->actions()) {
+        QStringList items;
+        for (QAction* a : m->menu()->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        menus << m->text() + QStringLiteral(": ") + items.join(QLatin1Char('|'));
+    }
+    return menus;
+}
 
 } // namespace vektest
