@@ -5,6 +5,7 @@
 #include "apptestutil.h"
 
 #include "app/studycheckrun.h"
+#include "common/studycheckutil.h"
 #include "common/studygen.h"
 #include "model/specimen.h"
 
@@ -112,21 +113,8 @@ struct StudyCheckApp : TAppFixture {
     }
 };
 
-std::map<int, std::set<TCheckFlagKind>> Flags(const TStudyCheck& check)
-{
-    std::map<int, std::set<TCheckFlagKind>> flags;
-    for (const auto& row : check.Rows)
-        for (const auto& f : row.Flags)
-            flags[row.Number].insert(f.Kind);
-    return flags;
-}
-
-std::string Describe(const TStudyCheck& check)
-{
-    std::ostringstream out;
-    WriteStudyCheckCsv(out, check);
-    return out.str();
-}
+using vektest::Describe;
+using vektest::Flags;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include "imagingtestutil.h"
 
+#include "common/studycheckutil.h"
 #include "common/studygen.h"
 #include "imaging/exif.h"
 #include "imaging/photocheck.h"
@@ -223,21 +224,8 @@ protected:
     QTemporaryDir dir;
 };
 
-std::map<int, std::set<TCheckFlagKind>> Flags(const TStudyCheck& check)
-{
-    std::map<int, std::set<TCheckFlagKind>> flags;
-    for (const auto& row : check.Rows)
-        for (const auto& f : row.Flags)
-            flags[row.Number].insert(f.Kind);
-    return flags;
-}
-
-std::string Describe(const TStudyCheck& check)
-{
-    std::ostringstream out;
-    WriteStudyCheckCsv(out, check);
-    return out.str();
-}
+using vektest::Describe;
+using vektest::Flags;
 
 // Exactly the planted specimens are flagged, each for what was planted.
 TEST_F(PhotoCheck, FlagsExactlyThePlantedFaults)
