@@ -69,22 +69,22 @@ TImagePlot EstimatedImagePlotOf(const TWorkspace& ws, int number)
     return plot;
 }
 
-TImagePlot DeviationImagePlotOf(const TWorkspace& ws)
+namespace {
+
+// An image of the average's frame shown as it is, nothing drawn over it.
+TImagePlot PlainImagePlotOf(const std::unique_ptr<QImage>& image)
 {
     TImagePlot plot;
     plot.kind = TImagePlotKind::Average;
-    if (ws.DeviationBitmap)
-        plot.image = *ws.DeviationBitmap;
+    if (image)
+        plot.image = *image;
     return plot;
 }
 
-TImagePlot CoverageImagePlotOf(const TWorkspace& ws)
-{
-    TImagePlot plot;
-    plot.kind = TImagePlotKind::Average;
-    if (ws.CoverageBitmap)
-        plot.image = *ws.CoverageBitmap;
-    return plot;
-}
+} // namespace
+
+TImagePlot DeviationImagePlotOf(const TWorkspace& ws) { return PlainImagePlotOf(ws.DeviationBitmap); }
+
+TImagePlot CoverageImagePlotOf(const TWorkspace& ws) { return PlainImagePlotOf(ws.CoverageBitmap); }
 
 } // namespace vek
