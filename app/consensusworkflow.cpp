@@ -4,14 +4,17 @@
 #include "app/consensusworkflow.h"
 
 #include "app/actioncontext.h"
-#include "app/actionsupport.h"
+#include "app/configfiles.h"
+#include "app/datacopy.h"
+#include "app/dataset.h"
+#include "app/reference.h"
 #include "app/userinterface.h"
 #include "app/version.h"
-#include "app/viewstate.h"
 #include "app/workspace.h"
-#include "fileio/tokens.h"
-#include "fileio/vekreader.h"
+#include "fileio/filenames.h"
+#include "fileio/inifile.h"
 #include "fileio/vekwriter.h"
+#include "model/progress.h"
 #include "model/specimen.h"
 #include "numerics/procrustes.h"
 
@@ -19,170 +22,159 @@
 
 namespace vek {
 
-void TConsensusWorkflow::clear()
+namespace {
+
+TRefBounds boundsOf(TSpecimen& config)
 {
-    FCtx.ws.AlignedData.reset();
-    FCtx.ws.RefConfig.reset();
-    // nothing is left to save
-    FCtx.ws.AlignedSaved = FCtx.ws.ConsensusSaved = true;
-    FCtx.view.setAction(TAction::PlotConsensus, false);
-    FCtx.view.setAction(TAction::PlotTarget, false);
+    config.MinMax();
+    return {config.xMin(), config.yMax(), config.xMax(), config.yMin()};
 }
 
-void TConsensusWorkflow::setRefBounds()
-{
-    TWorkspace& ws = FCtx.ws;
-    ws.RefConfig->MinMax();
-    ws.RefBounds = {ws.RefConfig->xMin(), ws.RefConfig->yMax(), ws.RefConfig->xMax(), ws.RefConfig->yMin()};
-}
+// What a superimposition or fit gives its commit.
+struct TSuperimposition {
+    std::unique_ptr<TdataList> data; // the working copy, as the computation left it
+    std::unique_ptr<TSpecimen> ref;
+    std::unique_ptr<TdataList> aligned;
+    TBounds bounds;
+    bool ok = false;
+};
 
-TOutcome TConsensusWorkflow::GPAActionExecute()
+} // namespace
+
+void TConsensusWorkflow::clear() { FReference.clear(); }
+
+TPlan TConsensusWorkflow::planGPA()
 {
-    TWorkspace& ws = FCtx.ws;
-    TViewState& view = FCtx.view;
-    if (!ws.Data || ws.Data->empty())
+    const TWorkspace& ws = FCtx.ws;
+    if (!FData.loaded())
         return TOutcome::Failed;
     FCtx.report("@H..... GPS .....");
-    auto data = CopyOfData(*ws.Data);
-    std::unique_ptr<TSpecimen> ref;
-    std::unique_ptr<TdataList> aligned;
-    TBounds bounds;
-    if (!ComputeGPA(FCtx.reportProc(), FCtx.computeHooks(), ref, *data, aligned, bounds))
-        return TOutcome::Failed;
-    ws.Data = std::move(data);
-    ws.RefConfig = std::move(ref);
-    ws.AlignedData = std::move(aligned);
-    ws.RefBounds = bounds;
-    ws.ConsensusSaved = false;
-    const bool images = ws.Data->AnyImages();
-    if (images) {
-        Rescale(*ws.RefConfig, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize);
-        setRefBounds();
-        FCtx.report("Consensus scaled to match average image size:");
-        ws.RefConfig->print(FCtx.reportProc(), 9, 4);
-        for (auto& s : *ws.Data)
+    auto gpa = std::make_shared<TSuperimposition>();
+    gpa->data = CopyOfData(*FData.Data());
+    const double cx = FData.MeanCentroidX(), cy = FData.MeanCentroidY(), size = FData.MeanCsize();
+    const TImageAdjustments adjust = ws.adjustments();
+    TStep step;
+    step.run = [gpa, cx, cy, size, adjust, report = FCtx.report](TProgress& progress) {
+        gpa->ok = ComputeGPA(report, progress, gpa->ref, *gpa->data, gpa->aligned, gpa->bounds);
+        if (!gpa->ok || !gpa->data->AnyImages())
+            return; // without photographs the results stay normalised
+        Rescale(*gpa->ref, cx, cy, size);
+        gpa->bounds = boundsOf(*gpa->ref);
+        report("Consensus scaled to match average image size:");
+        gpa->ref->print(report, 9, 4);
+        for (auto& s : *gpa->data)
             s->RestoreOrigScale();
-        for (auto& s : *ws.AlignedData) {
-            Rescale(*s, ws.MeanCentroidX + ws.DeltaX, ws.MeanCentroidY + ws.DeltaY, ws.MeanCsize * ws.SizeFactor);
+        for (auto& s : *gpa->aligned) {
+            Rescale(*s, cx + adjust.DeltaX, cy + adjust.DeltaY, size * adjust.SizeFactor);
             s->MinMax();
         }
-    }
-    view.setAction(TAction::GPA, false);
-    view.setAction(TAction::ProcrustesFitTarget, false);
-    view.setAction(TAction::PlotConsensus, true);
-    view.setAction(TAction::UnwarpImages, images);
-    view.setHint(TAction::UnwarpImages, "Unwarp images to the consensus configuration");
-    view.setMenu(TMenu::ImageAdjustments, false);
-    return TOutcome::Done;
+    };
+    step.commit = [this, gpa] {
+        if (!gpa->ok)
+            return TOutcome::Failed;
+        FData.replaceSpecimens(std::move(gpa->data));
+        FReference.setConsensus(std::move(gpa->ref), std::move(gpa->aligned), gpa->bounds);
+        FCtx.fixAdjustments();
+        return TOutcome::Done;
+    };
+    return step;
 }
 
-TOutcome TConsensusWorkflow::OpenTargetActionExecute()
+TPlan TConsensusWorkflow::planOpenTarget(const std::optional<std::string>& fn)
 {
-    TWorkspace& ws = FCtx.ws;
-    ws.AlignedData.reset();
-    ws.RefConfig.reset();
+    FReference.askTarget();
     FCtx.report("New target configuration, clearing any prior aligned specimens.");
-
-    // Whatever happens below, the actions follow the data and the target.
-    struct Enabling {
-        const TWorkspace& ws;
-        TViewState& view;
-        ~Enabling()
-        {
-            if (!ws.Data || !ws.Data->AnyImages())
-                return;
-            view.setAction(TAction::ProcrustesFitTarget, true);
-            view.setAction(TAction::PlotTarget, true);
-            view.setAction(TAction::UnwarpImages, false);
-            view.setAction(TAction::AverageImages, false);
-        }
-    } enabling {ws, FCtx.view};
-
-    auto file = OpenConfigsFile(FCtx, "Open coordinates of target file", "target spec.");
-    if (!file)
+    if (!fn)
         return TOutcome::Cancelled;
-    ws.TargetFileName = file->fileName;
-    FCtx.report("Target data file: " + ws.TargetFileName);
-    FCtx.view.setLabel(TLabel::target_lab, std::filesystem::path(ws.TargetFileName).filename().string());
-    if (file->count > 1)
-        FCtx.report("Only first of " + std::to_string(file->count) + " target configs used as ref.");
-    TSpecimen& first = (*file->configs)[0];
-    first.setImageFn("");
-    first.CopyTo(ws.RefConfig);
-    setRefBounds();
-    if (ws.Data)
-        for (auto& s : *ws.Data) {
-            s->MinMax();
-            s->Centroids();
-            TRefBounds& b = ws.RefBounds;
-            if (s->xMin() < b.XMin)
-                b.XMin = s->xMin();
-            if (s->xMax() > b.XMax)
-                b.XMax = s->xMax();
-            if (s->yMin() < b.YMin)
-                b.YMin = s->yMin();
-            if (s->yMax() > b.YMax)
-                b.YMax = s->yMax();
-        }
-    return TOutcome::Done;
+    if (TIniFile* ini = FCtx.settings())
+        ini->WriteString("Files", "Directory", FolderOf(*fn));
+    FCtx.setLastDir(FolderOf(*fn));
+    struct TTarget {
+        std::unique_ptr<TSpecimen> config;
+        TRefBounds bounds;
+    };
+    auto target = std::make_shared<TTarget>();
+    auto data = FData.Data() ? CopyOfData(*FData.Data()) : nullptr;
+    TStep step;
+    step.run = [target, file = *fn, nLM = FData.nLM(), data = std::shared_ptr<TdataList>(std::move(data)),
+                   report = FCtx.report](TProgress& progress) {
+        TConfigsFile read = ReadConfigsFile(file, nLM, "target spec.", progress);
+        report("Target data file: " + file);
+        if (read.count > 1)
+            report("Only first of " + std::to_string(read.count) + " target configs used as ref.");
+        TSpecimen& first = (*read.configs)[0];
+        first.setImageFn("");
+        first.CopyTo(target->config);
+        target->bounds = boundsOf(*target->config);
+        // The bounds take in every specimen of the data.
+        if (data)
+            for (auto& s : *data) {
+                s->MinMax();
+                s->Centroids();
+                target->bounds.Include(s->Extents());
+            }
+    };
+    step.commit = [this, target, file = *fn] {
+        FReference.setTarget(file, std::move(target->config), target->bounds);
+        return TOutcome::Done;
+    };
+    return step;
 }
 
-TOutcome TConsensusWorkflow::ProcrustesFitTargetActionExecute()
+TPlan TConsensusWorkflow::planFit()
 {
-    TWorkspace& ws = FCtx.ws;
-    TViewState& view = FCtx.view;
-    if (!ws.Data || ws.Data->empty() || !ws.RefConfig)
+    const TWorkspace& ws = FCtx.ws;
+    if (!FData.loaded() || !FReference.RefConfig())
         return TOutcome::Failed;
     FCtx.report("@H..... Alignment to target .....");
-    auto data = CopyOfData(*ws.Data);
-    std::unique_ptr<TSpecimen> ref;
-    ws.RefConfig->CopyTo(ref);
-    std::unique_ptr<TdataList> aligned;
-    TBounds bounds;
-    if (!lsfit2(FCtx.reportProc(), FCtx.computeHooks(), *ref, *data, aligned, bounds))
+    auto fit = std::make_shared<TSuperimposition>();
+    fit->data = CopyOfData(*FData.Data());
+    FReference.RefConfig()->CopyTo(fit->ref);
+    const double cx = FData.MeanCentroidX(), cy = FData.MeanCentroidY(), size = FData.MeanCsize();
+    const double sizeFactor = ws.SizeFactor();
+    TStep step;
+    step.run = [fit, cx, cy, size, sizeFactor, report = FCtx.report](TProgress& progress) {
+        fit->ok = lsfit2(report, progress, *fit->ref, *fit->data, fit->aligned, fit->bounds);
+        if (!fit->ok)
+            return;
+        Rescale(*fit->ref, cx, cy, size * sizeFactor);
+        fit->bounds = boundsOf(*fit->ref);
+        report(" ");
+        report("Reference (consensus config.) scaled to match average image size:");
+        fit->ref->print(report, 9, 4);
+        for (auto& s : *fit->data)
+            s->RestoreOrigScale();
+        for (auto& s : *fit->aligned)
+            Rescale(*s, cx, cy, size);
+    };
+    step.commit = [this, fit] {
+        if (!fit->ok)
+            return TOutcome::Failed;
+        FData.replaceSpecimens(std::move(fit->data));
+        FReference.setFit(std::move(fit->ref), std::move(fit->aligned), fit->bounds);
+        FCtx.fixAdjustments();
+        return TOutcome::Done;
+    };
+    return step;
+}
+
+TOutcome TConsensusWorkflow::SaveConsensus(const std::string& fn)
+{
+    if (!FReference.RefConfig())
         return TOutcome::Failed;
-    ws.Data = std::move(data);
-    ws.RefConfig = std::move(ref);
-    ws.AlignedData = std::move(aligned);
-    Rescale(*ws.RefConfig, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize * ws.SizeFactor);
-    setRefBounds();
-    FCtx.report(" ");
-    FCtx.report("Reference (consensus config.) scaled to match average image size:");
-    ws.RefConfig->print(FCtx.reportProc(), 9, 4);
-    for (auto& s : *ws.Data)
-        s->RestoreOrigScale();
-    for (auto& s : *ws.AlignedData)
-        Rescale(*s, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize);
-    view.setAction(TAction::ProcrustesFitTarget, false);
-    view.setAction(TAction::UnwarpImages, true);
-    view.setMenu(TMenu::ImageAdjustments, false);
+    vek::SaveConsensus(*FReference.RefConfig(), fn, kProgVersion);
+    FReference.markConsensusSaved();
     return TOutcome::Done;
 }
 
-TOutcome TConsensusWorkflow::SaveConsensusClick()
+TOutcome TConsensusWorkflow::SaveAligned(const std::string& fn)
 {
-    TWorkspace& ws = FCtx.ws;
-    if (!ws.RefConfig)
+    // Without aligned specimens there is nothing to write.
+    if (!FReference.AlignedData())
         return TOutcome::Failed;
-    const auto chosen = FCtx.ui.SaveFileDialog(LandmarkSaveRequest());
-    if (!chosen)
-        return TOutcome::Cancelled;
-    const TBusyCursor busy(FCtx.ui);
-    SaveConsensus(*ws.RefConfig, *chosen, kProgVersion);
-    ws.ConsensusSaved = true;
-    return TOutcome::Done;
-}
-
-TOutcome TConsensusWorkflow::SaveAlignedClick()
-{
-    TWorkspace& ws = FCtx.ws;
-    // Without aligned specimens there is nothing to write: no dialog.
-    if (!ws.AlignedData)
+    if (!SaveConfigsFile(FCtx.ui, *FReference.AlignedData(), FData.nLM(), fn, TAlignedKind::Aligned))
         return TOutcome::Failed;
-    const TOutcome outcome = SaveConfigsAs(FCtx, *ws.AlignedData, ws.nLM, TAlignedKind::Aligned);
-    if (outcome != TOutcome::Done)
-        return outcome;
-    ws.AlignedSaved = true;
+    FReference.markAlignedSaved(true);
     return TOutcome::Done;
 }
 

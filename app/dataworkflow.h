@@ -1,42 +1,35 @@
 #pragma once
 
-#include "app/outcome.h"
+#include "app/step.h"
 
-#include <optional>
+#include <functional>
 #include <string>
 
 namespace vek {
 
+class TDataSet;
+enum class TMode : int;
 struct TActionContext;
 
-// Loading a landmark file as the data of every mode. Owns the data of the
-// workspace: Data, nLM, nSpec, DataFileName, DataDir, the means of the file
-// and of its photographs, the landmarks selected, and the data label and
-// PlotData action of the view.
+// "Data ...": a landmark file read, checked and measured as the data of
+// every mode. Owns the data part of the workspace.
 class TDataWorkflow {
 public:
-    explicit TDataWorkflow(TActionContext& ctx) : FCtx(ctx) { }
+    TDataWorkflow(TActionContext& ctx, TDataSet& data) : FCtx(ctx), FData(data) { }
 
-    // "Data ...": the data file dialog; the file chosen, or nothing.
-    std::optional<std::string> AskDataFile();
-    // Loads the file chosen, `fn`, into a cleared workspace.
-    TOutcome LoadChosen(const std::string& fn);
-    // Reads the data file `fn` into the workspace and checks it; false when
-    // nothing of it was kept (the user has been told why).
-    bool do_ReadData(const std::string& fn);
-    // Reads the file named by DataFileName with the reader its extension
-    // names; true when the data were read.
-    bool LoadDataFile();
-    // Frees the data (the data's part of ClearDataStorage).
+    // Loads the file `fn`. The step reads the file, measures the photographs
+    // it names and checks the study; its commit first calls
+    // `clearWorkspace` (the results of the old data go with them), then
+    // keeps the data, or nothing when the file was refused or an error
+    // stopped the load. One specimen will do unless the "Modes" menu says
+    // Consensus; `sizeFactor` scales the mean centroid size.
+    TPlan planLoad(const std::string& fn, TMode modesMenu, double sizeFactor, std::function<void()> clearWorkspace);
+    // Frees the data (their part of ClearDataStorage).
     void clear();
 
 private:
-    void discardData();
-    // The steps of a landmark file's load for each specimen, in file order:
-    // refuse 3-D data, keep the original scale, measure the photograph.
-    void prepareSpecimens();
-
     TActionContext& FCtx;
+    TDataSet& FData;
 };
 
 } // namespace vek

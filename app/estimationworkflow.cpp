@@ -4,20 +4,25 @@
 #include "app/estimationworkflow.h"
 
 #include "app/actioncontext.h"
-#include "app/actionsupport.h"
-#include "app/imageprogress.h"
-#include "app/version.h"
-#include "app/viewstate.h"
+#include "app/configfiles.h"
+#include "app/datacopy.h"
+#include "app/dataset.h"
+#include "app/estimates.h"
+#include "app/memoryplan.h"
+#include "app/numberedfiles.h"
+#include "app/reference.h"
+#include "app/userinterface.h"
 #include "app/workspace.h"
 #include "fileio/atomicfile.h"
-#include "fileio/tokens.h"
-#include "fileio/vekreader.h"
+#include "fileio/filenames.h"
+#include "fileio/inifile.h"
 #include "fileio/vekwriter.h"
 #include "imaging/average.h"
 #include "imaging/imagefiles.h"
+#include "imaging/memory.h"
 #include "imaging/pictures.h"
 #include "imaging/unwarp.h"
-#include "imaging/workers.h"
+#include "model/progress.h"
 #include "model/specimen.h"
 #include "model/vectors.h"
 #include "numerics/matrix.h"
@@ -33,290 +38,257 @@
 
 namespace vek {
 
-void TEstimationWorkflow::discardImages()
+std::pair<std::string, std::string> EstimatedImageName(const std::string& typed)
 {
-    FCtx.ws.EstimatedPictures.reset();
-    FCtx.ws.EstimatesSaved = true; // nothing is left to save
-    FCtx.view.setAction(TAction::PlotEstimatedImages, false);
+    const std::string name = std::filesystem::path(typed).filename().string();
+    const std::string type = UpperExtension(name);
+    return {name.substr(0, name.size() - type.size()), type};
 }
 
-void TEstimationWorkflow::clear()
+std::vector<std::string> EstimatedImagePathsFor(
+    const TEstimates& estimates, const std::string& vekFile, const std::string& imageName)
 {
-    FCtx.ws.EstimatedConfigsData.reset();
-    FCtx.ws.EstimatedPictures.reset();
-    FCtx.ws.EstimatesSaved = true; // nothing is left to save
-    FCtx.view.setControl(TControl::EstimateImagesBtn, false);
+    const auto [base, type] = EstimatedImageName(imageName);
+    const int count = estimates.EstimatedConfigsData() ? estimates.EstimatedConfigsData()->Count() : 0;
+    return EstimatedImagePaths(std::filesystem::path(vekFile).parent_path().string(), base, type, count);
 }
 
-TOutcome TEstimationWorkflow::OpenEstimatesActionExecute()
+void TEstimationWorkflow::discardImages() { FEstimates.discardImages(); }
+
+void TEstimationWorkflow::clear() { FEstimates.clear(); }
+
+TPlan TEstimationWorkflow::planOpenTargets(const std::string& fn)
 {
-    TWorkspace& ws = FCtx.ws;
-    TViewState& view = FCtx.view;
-    // The targets and their estimated images stay as they are until a file
-    // that fits the data is read: a cancelled dialog or a file refused
-    // changes nothing.
-    auto file = OpenConfigsFile(FCtx, "Open estimated configurations file", "estimates");
-    if (!file)
-        return TOutcome::Cancelled;
-    // The new targets replace the old ones, and the images estimated for the
-    // old ones go with them: asked first when those are not saved.
-    if (ws.EstimatedPictures && !ws.EstimatesSaved
-        && !FCtx.ui.WarningYesNo("Estimated data and images\nnot saved, read new targets anyway?"))
-        return TOutcome::Cancelled;
-    FCtx.report("Clearing any previous configuration estimates.");
-    discardImages();
-    for (auto& t : *file->configs)
-        Rescale(*t, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize * ws.SizeFactor);
-    ws.EstimatesFileName = file->fileName;
-    ws.EstimatedConfigsData = std::move(file->configs);
-    view.setLabel(TLabel::estimates_lab, std::filesystem::path(ws.EstimatesFileName).filename().string());
-    FCtx.report("Estimates file: " + ws.EstimatesFileName);
-    FCtx.report("Number of estimates: " + std::to_string(file->count));
-    // Estimation waits for data with photographs.
-    const bool images = ws.Data && ws.Data->AnyImages();
-    view.setAction(TAction::EstimateImages, images);
-    view.setControl(TControl::EstimateImagesBtn, images);
-    view.setAction(TAction::PlotEstimatedConfigs, images);
-    return TOutcome::Done;
+    if (TIniFile* ini = FCtx.settings())
+        ini->WriteString("Files", "Directory", FolderOf(fn));
+    FCtx.setLastDir(FolderOf(fn));
+    auto file = std::make_shared<TConfigsFile>();
+    const double cx = FData.MeanCentroidX(), cy = FData.MeanCentroidY();
+    const double size = FData.MeanCsize() * FCtx.ws.SizeFactor();
+    TStep step;
+    step.run = [file, fn, cx, cy, size, nLM = FData.nLM()](TProgress& progress) {
+        // The targets and their estimated images stay as they are until a
+        // file that fits the data is read.
+        *file = ReadConfigsFile(fn, nLM, "estimates", progress);
+        for (auto& t : *file->configs)
+            Rescale(*t, cx, cy, size);
+    };
+    step.commit = [this, file] {
+        // The new targets replace the old ones, and the images estimated for
+        // the old ones go with them.
+        FCtx.report("Clearing any previous configuration estimates.");
+        FEstimates.setTargets(file->fileName, std::move(file->configs));
+        FCtx.report("Estimates file: " + file->fileName);
+        FCtx.report("Number of estimates: " + std::to_string(file->count));
+        return TOutcome::Done;
+    };
+    return step;
 }
 
-TOutcome TEstimationWorkflow::EstimateImagesActionExecute()
+namespace {
+// What an estimation run gives its commit: the images of the targets it
+// finished, and those targets as it left them.
+struct TEstimationRun {
+    std::unique_ptr<TdataList> data;
+    std::unique_ptr<TdataList> targets;
+    std::unique_ptr<TPicturesList> pictures = std::make_unique<TPicturesList>(0);
+    std::unique_ptr<TdataList> worked = std::make_unique<TdataList>();
+    TRefBounds bounds;
+    TUnwarpFrame lastFrame;
+    bool refused = false;
+};
+} // namespace
+
+TPlan TEstimationWorkflow::planEstimate(const TImageRunRequest& request)
 {
-    TWorkspace& ws = FCtx.ws;
-    if (!ws.Data || ws.Data->empty() || !ws.EstimatedConfigsData || ws.EstimatedConfigsData->empty()
-        || static_cast<int>((*ws.EstimatedConfigsData)[0].nLM()) != ws.nLM)
+    const TdataList* targets = FEstimates.EstimatedConfigsData();
+    if (!FData.loaded() || !targets || targets->empty() || static_cast<int>((*targets)[0].nLM()) != FData.nLM())
         return TOutcome::Failed; // no targets that match the data
-    const TImageProgress progress(FCtx);
     FCtx.report("@H..... Estimate target images .....");
     // Every specimen needs its photograph; say which one has none before
     // anything is computed.
     int number = 0;
-    for (const auto& s : *ws.Data) {
+    for (const auto& s : *FData.Data()) {
         ++number;
         if (s->ImageFn().empty()) {
             const std::string text = "Specimen " + std::to_string(number) + " (ID=" + s->ID()
                 + ") names no image:\nno target image can be estimated.";
             FCtx.report("*** error: " + text.substr(0, text.find('\n')) + " " + text.substr(text.find('\n') + 1));
             FCtx.ui.ErrorMessage(text);
-            ws.EstimatedPictures = std::make_unique<TPicturesList>(0);
-            ws.RefConfig.reset();
+            FEstimates.refuseRun();
             return TOutcome::Failed;
         }
     }
-    TdataList& targets = *ws.EstimatedConfigsData;
-    const int nTargets = targets.Count();
-    const int nSpec = ws.Data->Count();
-    const double perSpec = 100.0 / (static_cast<double>(nSpec) * nTargets);
-    const TComputeHooks hooks = progress.fitHooks(); // the fit runs without the gauge
-    // The run works on copies of the targets and of what it sets in the
-    // workspace: a stop leaves everything as it was; a run that an error
-    // stops keeps the images of the targets it finished, and the targets
-    // worked on, and can be started again.
-    auto pictures = std::make_unique<TPicturesList>(0);
-    std::vector<std::unique_ptr<TSpecimen>> worked;
-    TRefBounds bounds = ws.RefBounds;
-    TUnwarpFrame lastFrame {ws.OutWidth, ws.OutHeight};
-    auto commit = [&] {
-        for (size_t k = 0; k < worked.size(); ++k) {
-            TSpecimen& T = targets[static_cast<int>(k)];
-            T.Copy(*worked[k]);
-            T.setOrigCentroid(worked[k]->OrigCentroid());
-            T.setOrigCsize(worked[k]->OrigCsize());
-        }
-        ws.EstimatedPictures = std::move(pictures);
-        // No reference stays behind: each target is one only while it is
-        // worked on.
-        ws.RefConfig.reset();
-        ws.RefBounds = bounds;
-        ws.OutWidth = lastFrame.OutWidth;
-        ws.OutHeight = lastFrame.OutHeight;
-    };
-    try {
+    // The run works on copies of the data and the targets: a stop leaves
+    // everything as it was; a run that an error stops keeps the images of
+    // the targets it finished, and the targets worked on, and can be started
+    // again.
+    auto r = std::make_shared<TEstimationRun>();
+    r->data = CopyOfData(*FData.Data());
+    r->targets = CopyOfData(*targets);
+    r->bounds = FReference.RefBounds();
+    r->lastFrame = {FEstimates.OutWidth(), FEstimates.OutHeight()};
+    const double cx = FData.MeanCentroidX(), cy = FData.MeanCentroidY();
+    const double size = FData.MeanCsize() * FCtx.ws.SizeFactor();
+    const double aveW = FData.AveImageWidth(), aveH = FData.AveImageHeight();
+    const std::string dataDir = FData.DataDir();
+    const std::int64_t available = FCtx.availableMemory ? FCtx.availableMemory() : AvailableMemoryBytes();
+
+    TStep step;
+    step.run = [r, cx, cy, size, aveW, aveH, dataDir, available, request, report = FCtx.report](TProgress& progress) {
+        const int nTargets = r->targets->Count();
+        const int nSpec = r->data->Count();
+        const double perSpec = 100.0 / (static_cast<double>(nSpec) * nTargets);
         std::optional<TImageRunPlan> plan;
         TUnwarpFrame planned;
         for (int k = 1; k <= nTargets; ++k) {
             const std::string which = "Target " + std::to_string(k) + " of " + std::to_string(nTargets);
-            progress.text(which + ": fitting");
+            progress.setText(which + ": fitting");
             std::unique_ptr<TSpecimen> T;
-            targets[k - 1].CopyTo(T);
-            T->setOrigCentroid(targets[k - 1].OrigCentroid());
-            T->setOrigCsize(targets[k - 1].OrigCsize());
-            FCtx.report(" ");
-            FCtx.report("Least-squares alignment of coordinates to target configuration: " + std::to_string(k));
+            const TSpecimen& target = (*r->targets)[k - 1];
+            target.CopyTo(T);
+            T->setOrigCentroid(target.OrigCentroid());
+            T->setOrigCsize(target.OrigCsize());
+            report(" ");
+            report("Least-squares alignment of coordinates to target configuration: " + std::to_string(k));
             // The fit works on a copy of the data, which stay in the
             // coordinates of their file.
-            const auto copy = CopyOfData(*ws.Data);
+            const auto copy = CopyOfData(*r->data);
             TdataList& data = *copy;
             std::unique_ptr<TdataList> aligned;
             TBounds fitBounds;
-            if (!lsfit2(FCtx.reportProc(), hooks, *T, data, aligned, fitBounds)) {
-                commit();
-                return TOutcome::Failed;
+            if (!lsfit2(report, progress, *T, data, aligned, fitBounds)) {
+                r->refused = true;
+                return;
             }
             aligned.reset();
-            Rescale(*T, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize * ws.SizeFactor);
+            Rescale(*T, cx, cy, size);
             T->MinMax();
-            bounds = {T->xMin(), T->yMax(), T->xMax(), T->yMin()};
-            FCtx.report("Unwarp specimens to target");
+            r->bounds = {T->xMin(), T->yMax(), T->xMax(), T->yMin()};
+            report("Unwarp specimens to target");
             std::unique_ptr<Tmatrix> L;
             std::unique_ptr<TiVect> index;
-            ComputeLMatrix(*T, L, index, &hooks);
-            const TUnwarpFrame frame = UnwarpFrame(ws.AveImageWidth, ws.AveImageHeight, T->xMax(), T->yMax());
-            lastFrame = frame;
+            ComputeLMatrix(*T, L, index, &progress);
+            const TUnwarpFrame frame = UnwarpFrame(aveW, aveH, T->xMax(), T->yMax());
+            r->lastFrame = frame;
             std::vector<TUnwarpJob> jobs;
             for (auto& s : data) {
                 s->RestoreOrigScale();
-                jobs.push_back({s.get(), ResolveImageName(s->ImageFn(), ws.DataDir)});
+                jobs.push_back({s.get(), ResolveImageName(s->ImageFn(), dataDir)});
             }
             if (!plan || frame.OutWidth != planned.OutWidth || frame.OutHeight != planned.OutHeight) {
-                plan = PlanImageRun(FCtx, jobs, frame);
+                std::string refusal;
+                plan = PlanImageRun(jobs, frame, false, request.threads, request.memoryBudget, available, refusal);
                 planned = frame;
+                if (!plan) {
+                    progress.message(refusal);
+                    r->refused = true;
+                    return;
+                }
             }
-            if (!plan) {
-                commit();
-                return TOutcome::Failed;
-            }
-            if (pictures->budget() != plan->imageBudget && pictures->empty())
-                pictures = std::make_unique<TPicturesList>(plan->imageBudget);
+            if (r->pictures->budget() != plan->imageBudget && r->pictures->empty())
+                r->pictures = std::make_unique<TPicturesList>(plan->imageBudget);
             // The gauge moves on across the targets.
             const double base = (k - 1) * 100.0 / nTargets;
             TImageSum sum;
-            TUnwarpRun run = progress.run();
+            TUnwarpRun run;
+            run.threads = request.threads;
+            run.stop = &progress.stopFlag();
             run.frame = frame;
             run.photographsAtOnce = plan->photographsAtOnce;
             run.sum = &sum; // each unwarped image goes as soon as it is added
             run.progress = [&](int done, double share) {
-                progress.set(
-                    static_cast<int>(std::trunc(base + done * perSpec + perSpec * 0.75 * (done < nSpec ? share : 0))));
-                progress.text(which + ": unwarping " + std::to_string(std::min(done + 1, nSpec)) + " of "
+                progress.setPercent(std::min(100,
+                    static_cast<int>(std::trunc(base + done * perSpec + perSpec * 0.75 * (done < nSpec ? share : 0)))));
+                progress.setText(which + ": unwarping " + std::to_string(std::min(done + 1, nSpec)) + " of "
                     + std::to_string(nSpec));
             };
             UnwarpSpecimens(*T, *L, *index, jobs, run);
-            FCtx.report("Average the unwarped images");
-            progress.text(which + ": averaging");
-            pictures->Add(sum.average(nSpec, progress.control({})));
-            worked.push_back(std::move(T));
-            progress.set(k * 100 / nTargets);
+            report("Average the unwarped images");
+            progress.setText(which + ": averaging");
+            TUnwarpControl control;
+            control.threads = request.threads;
+            control.stop = &progress.stopFlag();
+            r->pictures->Add(sum.average(nSpec, control));
+            r->worked->Add(std::move(T));
+            progress.setPercent(k * 100 / nTargets);
         }
-    } catch (const EvekStopped&) {
-        throw;
-    } catch (...) {
-        commit();
-        throw;
-    }
-    commit();
-    FCtx.view.setMenu(TMenu::ImageAdjustments, false);
-    FCtx.view.setAction(TAction::EstimateImages, false);
-    ws.EstimatesSaved = false;
-    FCtx.view.setAction(TAction::PlotEstimatedImages, true);
-    return TOutcome::Done;
+    };
+    auto keep = [this, r] {
+        FEstimates.commitRun(std::move(r->pictures), std::move(r->worked), r->lastFrame, !r->refused);
+        // No reference stays behind: each target is one only while it is
+        // worked on.
+        FReference.dropConfig(r->bounds);
+    };
+    step.commit = [this, r, keep] {
+        keep();
+        if (r->refused)
+            return TOutcome::Failed;
+        FCtx.fixAdjustments();
+        return TOutcome::Done;
+    };
+    step.keepPartial = [r, keep] {
+        r->refused = true;
+        keep();
+    };
+    return step;
 }
 
-TOutcome TEstimationWorkflow::SaveEstimatesClick()
+TPlan TEstimationWorkflow::planSaveEstimates(const TSaveEstimatesRequest& request)
 {
-    TWorkspace& ws = FCtx.ws;
-    if (!ws.EstimatedConfigsData || !ws.EstimatedPictures)
+    const TdataList* configs = FEstimates.EstimatedConfigsData();
+    const TPicturesList* pictures = FEstimates.EstimatedPictures();
+    if (!configs || !pictures)
         return TOutcome::Failed;
     // Each target goes with its own image: a run that stopped part way has
     // images for the first targets only.
-    const int nTargets = ws.EstimatedConfigsData->Count();
-    const int nImages = ws.EstimatedPictures->CountImages();
-    if (nImages != nTargets || ws.EstimatedPictures->Count() != nTargets) {
+    const int nTargets = configs->Count();
+    const int nImages = pictures->CountImages();
+    if (nImages != nTargets || pictures->Count() != nTargets) {
         FCtx.ui.ErrorMessage("There are " + std::to_string(nImages) + " estimated images for "
             + std::to_string(nTargets) + " targets:\nestimate the images of these targets before saving them.");
         return TOutcome::Failed;
     }
-    // The image file name dialog stays open until it holds a usable name or
-    // is cancelled.
-    for (;;) {
-        const auto typed = FCtx.ui.ImageFileNameDialog();
-        if (!typed)
-            return TOutcome::Cancelled;
-        const std::string name = std::filesystem::path(*typed).filename().string();
-        if (!name.empty()) {
-            ws.ImageType = UpperExtension(name);
-            ws.ImageBaseName = name.substr(0, name.size() - ws.ImageType.size());
-        }
-        if (ws.ImageBaseName.empty()) {
-            FCtx.ui.ErrorMessage("No file name provided");
-            continue;
-        }
-        if (ws.ImageType.empty()) {
-            ws.ImageType = ".JPG";
-            if (!FCtx.ui.WarningOkCancel("Blank file extension changed to .JPG"))
-                continue;
-        }
-        if (IsSupportedImageType(ws.ImageBaseName + ws.ImageType))
-            break;
-        FCtx.ui.ErrorMessage("Unsupported output file type (" + ws.ImageType + ")");
+    const auto [base, type] = EstimatedImageName(request.imageName);
+    if (base.empty() || !IsSupportedImageType(base + type)) {
+        FCtx.ui.ErrorMessage("Unsupported output file type (" + type + ")");
+        return TOutcome::Failed;
     }
-    TFileDialogRequest request;
-    request.title = "Save estimated data & images";
-    request.filters = {{"VEK files", "*.VEK"}};
-    request.defaultExtension = "VEK";
-    request.mustExist = false;
-    const auto chosen = FCtx.ui.SaveFileDialog(request);
-    if (!chosen)
-        return TOutcome::Cancelled;
-    const std::filesystem::path folder = std::filesystem::path(*chosen).parent_path();
-    TdataList& configs = *ws.EstimatedConfigsData;
-    std::vector<std::string> paths;
-    for (int i = 1; i <= configs.Count(); ++i)
-        paths.push_back((folder / (ws.ImageBaseName + "_" + ZeroPadded(i, 3) + ws.ImageType)).string());
-    if (!MayReplaceFiles(FCtx.ui, paths))
-        return TOutcome::Cancelled;
-    const TImageProgress progress(FCtx, TImageProgress::TGauge::Hidden);
-    // A stop leaves the names as they were.
+    const std::vector<std::string> paths = EstimatedImagePathsFor(FEstimates, request.vekFile, request.imageName);
+    // The targets are written with their new names; the workspace's take
+    // them once everything is written.
     std::vector<std::pair<std::string, std::string>> names;
-    for (const auto& c : configs)
-        names.emplace_back(c->ID(), c->ImageFn());
-    try {
-        for (int i = 1; i <= configs.Count(); ++i) {
-            TSpecimen& c = configs[i - 1];
-            c.setID("Estimated shape-" + std::to_string(i));
-            c.setImageFn(ws.ImageBaseName + "_" + ZeroPadded(i, 3) + ws.ImageType);
-        }
-        // The images are encoded and written on the worker threads.
-        const TPicturesList& pictures = *ws.EstimatedPictures;
-        const int count = std::min(configs.Count(), pictures.Count());
-        auto saving = [&](int done) {
-            progress.text("Saving image " + std::to_string(std::min(done + 1, count)) + " of " + std::to_string(count));
-            progress.pump();
-        };
-        saving(0);
-        ParallelFor(
-            count, FCtx.imageThreads,
-            [&](int k) {
-                if (pictures.HasImage(k))
-                    SaveImage(pictures.get(k), paths[static_cast<size_t>(k)], &FCtx.stop);
-            },
-            saving, &FCtx.stop, TCaller::Waits);
-        progress.text("Saving " + std::filesystem::path(*chosen).filename().string());
-        std::ostringstream out;
-        WriteVekData(out, configs, [&progress] {
-            progress.pump();
-            progress.checkStop();
-        });
-        progress.checkStop();
-        SaveFileAtomic(*chosen, out.str());
-    } catch (const EvekStopped&) {
-        for (int i = 0; i < configs.Count() && i < static_cast<int>(names.size()); ++i) {
-            configs[i].setID(names[static_cast<size_t>(i)].first);
-            configs[i].setImageFn(names[static_cast<size_t>(i)].second);
-        }
-        throw;
+    auto written = std::shared_ptr<TdataList>(CopyOfData(*configs));
+    for (int i = 1; i <= written->Count(); ++i) {
+        TSpecimen& c = (*written)[i - 1];
+        names.emplace_back("Estimated shape-" + std::to_string(i), base + "_" + ZeroPadded(i, 3) + type);
+        c.setID(names.back().first);
+        c.setImageFn(names.back().second);
     }
-    ws.EstimatesSaved = true;
-    return TOutcome::Done;
+    TStep step;
+    step.run = [this, paths, written, request](TProgress& progress) {
+        SaveNumberedImages(*FEstimates.EstimatedPictures(), paths, request.threads, progress);
+        progress.setText("Saving " + std::filesystem::path(request.vekFile).filename().string());
+        std::ostringstream out;
+        WriteVekData(out, *written, [&progress] { progress.checkStop(); });
+        progress.checkStop();
+        SaveFileAtomic(request.vekFile, out.str());
+    };
+    step.commit = [this, names, base = base, type = type] {
+        FEstimates.markSaved(names, base, type);
+        return TOutcome::Done;
+    };
+    return step;
 }
 
-TOutcome TEstimationWorkflow::SaveEstimatedConfigsClick()
+TOutcome TEstimationWorkflow::SaveEstimatedConfigs(const std::string& fn)
 {
-    TWorkspace& ws = FCtx.ws;
-    if (!ws.EstimatedConfigsData || ws.EstimatedConfigsData->empty())
+    const TdataList* configs = FEstimates.EstimatedConfigsData();
+    if (!configs || configs->empty())
         return TOutcome::Failed;
-    return SaveConfigsAs(
-        FCtx, *ws.EstimatedConfigsData, static_cast<int>((*ws.EstimatedConfigsData)[0].nLM()), TAlignedKind::Estimated);
+    if (!SaveConfigsFile(FCtx.ui, *configs, static_cast<int>((*configs)[0].nLM()), fn, TAlignedKind::Estimated))
+        return TOutcome::Failed;
+    return TOutcome::Done;
 }
 
 } // namespace vek

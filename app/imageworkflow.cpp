@@ -4,19 +4,24 @@
 #include "app/imageworkflow.h"
 
 #include "app/actioncontext.h"
-#include "app/actionsupport.h"
-#include "app/imageprogress.h"
-#include "app/viewstate.h"
+#include "app/configfiles.h"
+#include "app/datacopy.h"
+#include "app/dataset.h"
+#include "app/imageresults.h"
+#include "app/memoryplan.h"
+#include "app/numberedfiles.h"
+#include "app/reference.h"
+#include "app/userinterface.h"
 #include "app/workspace.h"
-#include "fileio/tokens.h"
-#include "fileio/vekreader.h"
+#include "fileio/filenames.h"
 #include "imaging/average.h"
 #include "imaging/imagefiles.h"
+#include "imaging/memory.h"
 #include "imaging/pictures.h"
 #include "imaging/spread.h"
 #include "imaging/unwarp.h"
-#include "imaging/workers.h"
 #include "model/exception.h"
+#include "model/progress.h"
 #include "model/specimen.h"
 #include "model/vectors.h"
 #include "numerics/matrix.h"
@@ -36,325 +41,267 @@ namespace {
 
 std::string now() { return DateTimeText(QDateTime::currentDateTime()).toStdString(); }
 
-// A dialog that saves images, starting in the folder of the last one.
-TFileDialogRequest imageSaveRequest(const std::string& title, const std::string& lastDir)
+// What an unwarp run gives its commit: its images as they come, with the
+// sums of the average.
+struct TUnwarpRunResult {
+    std::unique_ptr<TdataList> data; // the specimens the jobs point into
+    std::vector<TUnwarpJob> jobs;
+    std::vector<char> delivered;
+    std::unique_ptr<TPicturesList> store = std::make_unique<TPicturesList>(0);
+    std::unique_ptr<TImageSum> sum = std::make_unique<TImageSum>();
+    std::unique_ptr<TImageSpread> spread;
+    TUnwarpFrame frame;
+    TRefBounds bounds;
+    bool refused = false; // it could not start: nothing changes
+};
+
+// The sums of the images hold their spread, for the covered average and the
+// standard deviation and coverage images.
+bool spreadOf(const TImageResults& images)
 {
-    TFileDialogRequest request;
-    request.title = title;
-    request.filters = WritableImageFilters();
-    request.initialDir = lastDir;
-    request.mustExist = false;
-    return request;
+    const TImageSum* sum = images.sum();
+    const TImageSpread* spread = images.spread();
+    return sum && spread && sum->count() > 0 && spread->count() == sum->count() && spread->complete();
 }
 
-// The number width of saved unwarped images: round(log10(n) + 1) in single
-// precision, so 1 digit for up to 3 images, 2 for 4 to 31, 3 for 32 to 316.
-int numberWidth(int n) { return static_cast<int>(std::nearbyint(std::log10(static_cast<float>(n)) + 1.0f)); }
+// The average of images from their sums, with the covered average when it is
+// asked for and the standard deviation and coverage images when there is a
+// spread.
+struct TAverages {
+    std::unique_ptr<QImage> average, deviation, coverage;
+};
+void fromTheSpread(const TImageResults& images, bool covered, TAverages& out)
+{
+    if (!out.average || !spreadOf(images))
+        return;
+    if (covered)
+        out.average = images.spread()->coveredAverage(*images.sum());
+    out.deviation = images.spread()->deviation(*images.sum(), covered);
+    out.coverage = images.spread()->coverage();
+}
 
 } // namespace
 
-TImageWorkflow::TImageWorkflow(TActionContext& ctx) : FCtx(ctx) { }
+void TImageWorkflow::clear() { FImages.clear(); }
 
-TImageWorkflow::~TImageWorkflow() = default;
-
-void TImageWorkflow::clear()
+std::vector<std::string> UnwarpedImagePaths(
+    const TDataSet& data, const TImageResults& images, const std::string& chosen)
 {
-    FCtx.ws.UnwarpedPictures.reset();
-    FCtx.ws.AverageBitmap.reset();
-    FCtx.ws.DeviationBitmap.reset();
-    FCtx.ws.CoverageBitmap.reset();
-    FCtx.ws.UnwarpedSaved = FCtx.ws.AverageSaved = true; // nothing is left to save
-    FSum.reset();
-    FSpread.reset();
-    FSumOf = nullptr;
+    const TPicturesList* pictures = images.UnwarpedPictures();
+    if (!pictures)
+        return {};
+    return NumberedImagePaths(chosen, data.nSpec() > 0 ? data.nSpec() : pictures->Count(), *pictures);
 }
 
-void TImageWorkflow::setSaveAsUnwarped(std::optional<std::string> chosenFile, bool keep)
+TPlan TImageWorkflow::planUnwarp(const TUnwarpRequest& request)
 {
-    FSaveAs = std::move(chosenFile);
-    FKeepSaved = keep;
-}
-
-TOutcome TImageWorkflow::UnwarpImagesActionExecute()
-{
-    TWorkspace& ws = FCtx.ws;
-    if (!ws.Data || ws.Data->empty() || !ws.RefConfig)
+    if (!FData.loaded() || !FReference.RefConfig())
         return TOutcome::Failed;
-    if (FSaveAs && !IsSupportedImageType(*FSaveAs)) {
-        FCtx.ui.ErrorMessage("Unsupported output file type (" + UpperExtension(*FSaveAs) + ")");
+    if (request.saveAs && !IsSupportedImageType(*request.saveAs)) {
+        FCtx.ui.ErrorMessage("Unsupported output file type (" + UpperExtension(*request.saveAs) + ")");
         return TOutcome::Failed;
     }
     FCtx.report("@H..... Unwarping .....");
     FCtx.report("Begin unwarping at:     " + now());
-    const TImageProgress progress(FCtx);
-    const int n = ws.nSpec > 0 ? ws.nSpec : ws.Data->Count();
+    const int n = FData.nSpec() > 0 ? FData.nSpec() : FData.Data()->Count();
     // The run works on its own copies: a stop leaves the workspace as it was;
     // an error keeps the images made before it.
-    auto store = std::make_unique<TPicturesList>(0);
-    std::vector<char> delivered(static_cast<size_t>(ws.Data->Count()), 0);
-    std::vector<TUnwarpJob> jobs;
-    TUnwarpFrame frame;
-    auto sum = std::make_unique<TImageSum>();
-    auto spread = FGatherSpread ? std::make_unique<TImageSpread>() : nullptr;
-    try {
+    auto r = std::make_shared<TUnwarpRunResult>();
+    r->data = CopyOfData(*FData.Data());
+    if (request.gatherSpread)
+        r->spread = std::make_unique<TImageSpread>();
+    std::shared_ptr<TSpecimen> ref;
+    {
+        std::unique_ptr<TSpecimen> copy;
+        FReference.RefConfig()->CopyTo(copy);
+        ref = std::move(copy);
+    }
+    r->bounds = FReference.RefBounds();
+    const TImageAdjustments adjust = FCtx.ws.adjustments();
+    r->bounds.XMin += adjust.DeltaX;
+    r->bounds.XMax += adjust.DeltaX;
+    r->bounds.YMax += adjust.DeltaY;
+    r->bounds.YMin += adjust.DeltaY;
+    const double aveW = FData.AveImageWidth(), aveH = FData.AveImageHeight();
+    const std::string dataDir = FData.DataDir();
+    const std::int64_t available = FCtx.availableMemory ? FCtx.availableMemory() : AvailableMemoryBytes();
+
+    TStep step;
+    step.run = [r, ref, n, aveW, aveH, dataDir, available, request](TProgress& progress) {
         std::unique_ptr<Tmatrix> L;
         std::unique_ptr<TiVect> index;
-        const TComputeHooks hooks = progress.fitHooks();
-        ComputeLMatrix(*ws.RefConfig, L, index, &hooks);
-        TRefBounds bounds = ws.RefBounds;
-        bounds.XMin += ws.DeltaX;
-        bounds.XMax += ws.DeltaX;
-        bounds.YMax += ws.DeltaY;
-        bounds.YMin += ws.DeltaY;
-        frame = UnwarpFrame(ws.AveImageWidth, ws.AveImageHeight, bounds.XMax, bounds.YMax);
-        const auto data = CopyOfData(*ws.Data);
-        for (auto& s : *data) {
+        ComputeLMatrix(*ref, L, index, &progress);
+        r->frame = UnwarpFrame(aveW, aveH, r->bounds.XMax, r->bounds.YMax);
+        for (auto& s : *r->data) {
             s->RestoreOrigScale();
-            jobs.push_back(
-                {s.get(), s->ImageFn().empty() ? std::string() : ResolveImageName(s->ImageFn(), ws.DataDir)});
+            r->jobs.push_back(
+                {s.get(), s->ImageFn().empty() ? std::string() : ResolveImageName(s->ImageFn(), dataDir)});
         }
-        const auto plan = PlanImageRun(FCtx, jobs, frame, spread != nullptr);
-        if (!plan)
-            return TOutcome::Failed; // refused before it started: nothing changes
-        store = std::make_unique<TPicturesList>(plan->imageBudget);
-        store->resize(static_cast<int>(jobs.size()));
+        r->delivered.assign(r->jobs.size(), 0);
+        std::string refusal;
+        const auto plan = PlanImageRun(
+            r->jobs, r->frame, r->spread != nullptr, request.run.threads, request.run.memoryBudget, available, refusal);
+        if (!plan) {
+            progress.message(refusal);
+            r->refused = true; // refused before it started: nothing changes
+            return;
+        }
+        r->store = std::make_unique<TPicturesList>(plan->imageBudget);
+        r->store->resize(static_cast<int>(r->jobs.size()));
         // "Save all unwarped images ..." as the images come
-        std::filesystem::path base;
-        std::string ext;
-        int width = 0;
-        if (FSaveAs) {
-            base = *FSaveAs;
-            ext = UpperExtension(base);
-            base.replace_extension();
-            width = numberWidth(n);
-        }
+        const std::optional<TNumberedNames> names
+            = request.saveAs ? std::optional<TNumberedNames>(std::in_place, *request.saveAs, n) : std::nullopt;
         const double perSpec = 100.0 / n;
-        TUnwarpRun run = progress.run();
-        run.frame = frame;
+        TUnwarpRun run;
+        run.threads = request.run.threads;
+        run.stop = &progress.stopFlag();
+        run.frame = r->frame;
         run.photographsAtOnce = plan->photographsAtOnce;
-        run.sum = sum.get();
-        run.spread = spread.get();
+        run.sum = r->sum.get();
+        run.spread = r->spread.get();
         run.progress = [&](int done, double share) {
             if (done >= n) {
-                progress.set(100);
+                progress.setPercent(100);
                 return;
             }
-            progress.set(static_cast<int>(std::trunc(done * perSpec))
-                + static_cast<int>(std::nearbyint(perSpec * 0.75 * share)));
-            progress.text("Unwarping " + std::to_string(done + 1) + " of " + std::to_string(n));
+            progress.setPercent(std::min(100,
+                static_cast<int>(std::trunc(done * perSpec))
+                    + static_cast<int>(std::nearbyint(perSpec * 0.75 * share))));
+            progress.setText("Unwarping " + std::to_string(done + 1) + " of " + std::to_string(n));
         };
         run.deliver = [&](int i, const QImage& image) {
-            if (FSaveAs)
-                SaveImage(image, base.string() + ZeroPadded(i + 1, width) + ext, &FCtx.stop);
-            if (!FSaveAs || FKeepSaved)
-                store->put(i, image);
+            if (names)
+                vek::SaveImage(image, (*names)(i + 1), &progress.stopFlag());
+            if (!names || request.keepImages)
+                r->store->put(i, image);
             else
-                store->putDropped(i, image.size());
-            delivered[static_cast<size_t>(i)] = 1;
+                r->store->putDropped(i, image.size());
+            r->delivered[static_cast<size_t>(i)] = 1;
         };
-        progress.text("Unwarping 1 of " + std::to_string(n));
-        UnwarpSpecimens(*ws.RefConfig, *L, *index, jobs, run);
-        progress.set(100);
-        ws.RefBounds = bounds;
-    } catch (const EvekStopped&) {
-        throw;
-    } catch (...) {
-        // The images made before the error stay; a run, finished or not,
-        // leaves the aligned data and the images not saved.
+        progress.setText("Unwarping 1 of " + std::to_string(n));
+        UnwarpSpecimens(*ref, *L, *index, r->jobs, run);
+        progress.setPercent(100);
+    };
+    step.commit = [this, r, request] {
+        if (r->refused)
+            return TOutcome::Failed;
+        FReference.setBounds(r->bounds);
+        FReference.markAlignedSaved(false);
+        FImages.commitUnwarp(std::move(r->store), std::move(r->sum), std::move(r->spread), r->frame,
+            request.saveAs.has_value(), request.coveredAverage, FReference.configGeneration());
+        if (request.saveAs)
+            FCtx.setLastDir(FolderOf(*request.saveAs));
+        FCtx.report("Completed unwarping at: " + now());
+        return TOutcome::Done;
+    };
+    // The images made before the error stay; a run, finished or not, leaves
+    // the aligned data and the images not saved.
+    step.keepPartial = [this, r] {
         size_t made = 0;
-        while (made < jobs.size() && (jobs[made].imagePath.empty() || delivered[made]))
+        while (made < r->jobs.size() && (r->jobs[made].imagePath.empty() || r->delivered[made]))
             ++made;
-        store->resize(static_cast<int>(made));
-        ws.UnwarpedPictures = std::move(store);
-        FSum.reset();
-        FSpread.reset();
-        FSumOf = nullptr;
-        ws.DeviationBitmap.reset();
-        ws.CoverageBitmap.reset();
-        if (frame.OutWidth > 0 || frame.OutHeight > 0) {
-            ws.OutWidth = frame.OutWidth;
-            ws.OutHeight = frame.OutHeight;
-        }
-        ws.AlignedSaved = false;
-        ws.UnwarpedSaved = false;
-        throw;
-    }
-    ws.UnwarpedPictures = std::move(store);
-    FSum = std::move(sum);
-    FSpread = std::move(spread);
-    FSumOf = ws.UnwarpedPictures.get();
-    ws.DeviationBitmap.reset();
-    ws.CoverageBitmap.reset();
-    ws.OutWidth = frame.OutWidth;
-    ws.OutHeight = frame.OutHeight;
-    ws.AlignedSaved = false;
-    ws.UnwarpedSaved = FSaveAs.has_value();
-    if (FSaveAs)
-        ws.LastDir = FolderOf(*FSaveAs);
-    FCtx.report("Completed unwarping at: " + now());
-    FCtx.view.setAction(TAction::UnwarpImages, false);
-    FCtx.view.setAction(TAction::AverageImages, true);
-    FCtx.view.setAction(TAction::PlotUnwarpedImages, true);
-    return TOutcome::Done;
+        r->store->resize(static_cast<int>(made));
+        FImages.keepPartialUnwarp(std::move(r->store), r->frame);
+        FReference.markAlignedSaved(false);
+    };
+    return step;
 }
 
-TOutcome TImageWorkflow::AverageImagesActionExecute()
+TPlan TImageWorkflow::planAverage(const TImageRunRequest& request)
 {
-    TWorkspace& ws = FCtx.ws;
-    if (!ws.UnwarpedPictures || ws.UnwarpedPictures->empty()) {
+    const TPicturesList* pictures = FImages.UnwarpedPictures();
+    if (!pictures || pictures->empty()) {
         FCtx.report("*** error: no unwarped pictures to average.");
         return TOutcome::Failed;
     }
-    const TImageProgress progress(FCtx);
     FCtx.report("@H..... Image averaging .....");
     FCtx.report("Begin averaging at:     " + now());
-    if (ws.UnwarpedPictures->CountImages() == 0) {
+    if (pictures->CountImages() == 0) {
         FCtx.report("*** error: no unwarped pictures to average.");
         return TOutcome::Failed;
     }
-    progress.text("Averaging");
-    progress.pump();
-    progress.checkStop();
-    const int nSpec = std::max(ws.nSpec, 1);
-    // the gauge shows the row being written, 0-based, so it stays below
-    // 100 / nSpec: averaging is the last part of a run that counts specimens
-    const TUnwarpControl control = progress.control([&progress, nSpec](int rows, int total) {
-        if (total > 0)
-            progress.set(std::max(0, rows - 1) * 100 / total / nSpec);
-    });
-    // The sums of the unwarp run give the average of its images without
-    // reading them again.
-    auto average = FSum && FSumOf == ws.UnwarpedPictures.get() ? FSum->average(FSum->count(), control)
-                                                               : AverageImages(*ws.UnwarpedPictures, control);
-    if (!average)
-        return TOutcome::Failed; // images without pixels: nothing to average
-    ws.OutWidth = average->width();
-    ws.OutHeight = average->height();
-    ws.AverageBitmap = std::move(average);
-    ws.AverageSaved = false;
-    averageFromTheSpread();
-    if (!ws.DeviationBitmap) { // nothing more to make from the sums
-        FSum.reset();
-        FSpread.reset();
-        FSumOf = nullptr;
-    }
-    if (ws.CoveredAverage && ws.DeviationBitmap)
-        FCtx.report("Average of covered pixels only");
-    FCtx.report("Completed averaging at: " + now());
-    FCtx.view.setAction(TAction::AverageImages, false);
-    FCtx.view.setAction(TAction::UnwarpImages, false);
-    FCtx.view.setAction(TAction::PlotAverageImage, true);
-    return TOutcome::Done;
-}
-
-bool TImageWorkflow::spreadOfTheImages() const
-{
-    const TWorkspace& ws = FCtx.ws;
-    return FSum && FSpread && ws.UnwarpedPictures && FSumOf == ws.UnwarpedPictures.get() && FSum->count() > 0
-        && FSpread->count() == FSum->count() && FSpread->complete();
-}
-
-void TImageWorkflow::averageFromTheSpread()
-{
-    TWorkspace& ws = FCtx.ws;
-    ws.DeviationBitmap.reset();
-    ws.CoverageBitmap.reset();
-    if (!ws.AverageBitmap || !spreadOfTheImages())
-        return;
-    if (ws.CoveredAverage)
-        ws.AverageBitmap = FSpread->coveredAverage(*FSum);
-    ws.DeviationBitmap = FSpread->deviation(*FSum, ws.CoveredAverage);
-    ws.CoverageBitmap = FSpread->coverage();
+    auto out = std::make_shared<TAverages>();
+    const int nSpec = std::max(FData.nSpec(), 1);
+    const bool covered = FImages.coveredAverage();
+    TStep step;
+    step.run = [this, out, nSpec, covered, request](TProgress& progress) {
+        progress.setText("Averaging");
+        progress.checkStop();
+        // the gauge shows the row being written, 0-based, so it stays below
+        // 100 / nSpec: averaging is the last part of a run that counts specimens
+        TUnwarpControl control;
+        control.threads = request.threads;
+        control.stop = &progress.stopFlag();
+        control.progress = [&progress, nSpec](int rows, int total) {
+            if (total > 0)
+                progress.setPercent(std::min(100, std::max(0, rows - 1) * 100 / total / nSpec));
+        };
+        // The sums of the unwarp run give the average of its images without
+        // reading them again.
+        const TImageSum* sum = FImages.sum();
+        out->average = sum && sum->count() > 0 ? sum->average(sum->count(), control)
+                                               : AverageImages(*FImages.UnwarpedPictures(), control);
+        fromTheSpread(FImages, covered, *out);
+    };
+    step.commit = [this, out, covered] {
+        if (!out->average)
+            return TOutcome::Failed; // images without pixels: nothing to average
+        const bool spread = out->deviation != nullptr;
+        FImages.commitAverage(std::move(out->average), std::move(out->deviation), std::move(out->coverage));
+        if (covered && spread)
+            FCtx.report("Average of covered pixels only");
+        FCtx.report("Completed averaging at: " + now());
+        return TOutcome::Done;
+    };
+    return step;
 }
 
 TOutcome TImageWorkflow::SetCoveredAverage(bool on)
 {
-    TWorkspace& ws = FCtx.ws;
-    if (ws.CoveredAverage == on)
+    if (FImages.coveredAverage() == on)
         return TOutcome::Done;
-    ws.CoveredAverage = on;
-    if (!ws.AverageBitmap || !spreadOfTheImages())
+    FImages.setCoveredAverage(on);
+    if (!FImages.AverageBitmap() || !spreadOf(FImages))
         return TOutcome::Done; // the next average follows it
-    ws.AverageBitmap = FSum->average(FSum->count());
-    averageFromTheSpread();
-    ws.AverageSaved = false;
+    TAverages out;
+    out.average = FImages.sum()->average(FImages.sum()->count());
+    fromTheSpread(FImages, on, out);
+    FImages.commitAverage(std::move(out.average), std::move(out.deviation), std::move(out.coverage));
     FCtx.report(on ? "Average of covered pixels only" : "Average of all images at every pixel");
     return TOutcome::Done;
 }
 
-TOutcome TImageWorkflow::SaveAllUnwarpedClick()
+TPlan TImageWorkflow::planSaveAll(const std::string& chosenName, unsigned threads)
 {
-    TWorkspace& ws = FCtx.ws;
-    if (!ws.UnwarpedPictures)
+    if (!FImages.UnwarpedPictures())
         return TOutcome::Failed;
-    const auto chosen = FCtx.ui.SaveFileDialog(imageSaveRequest("Save image base name", ws.LastDir));
-    if (!chosen)
-        return TOutcome::Cancelled;
-    if (!IsSupportedImageType(*chosen)) {
+    if (!IsSupportedImageType(chosenName)) {
         FCtx.ui.ErrorMessage(
-            "Unsupported output file type (" + std::filesystem::path(*chosen).extension().string() + ")");
+            "Unsupported output file type (" + std::filesystem::path(chosenName).extension().string() + ")");
         return TOutcome::Failed;
     }
-    const std::string lastDir = ws.LastDir;
-    ws.LastDir = FolderOf(*chosen);
-    std::filesystem::path base(*chosen);
-    const std::string ext = UpperExtension(base);
-    base.replace_extension();
-    const TPicturesList& pictures = *ws.UnwarpedPictures;
-    const int n = ws.nSpec > 0 ? ws.nSpec : pictures.Count();
-    const int width = numberWidth(n);
-    const int count = std::min(n, pictures.Count());
-    // A specimen without a photograph has no file.
-    std::vector<std::string> paths;
-    for (int k = 0; k < count; ++k)
-        if (pictures.HasImage(k))
-            paths.push_back(base.string() + ZeroPadded(k + 1, width) + ext);
-    if (!paths.empty() && !MayReplaceFiles(FCtx.ui, paths))
-        return TOutcome::Cancelled;
-    const TImageProgress progress(FCtx, TImageProgress::TGauge::Hidden);
-    // The images are encoded and written on the worker threads, in order of
-    // their numbers; a spilled image is read back by the thread that writes it.
-    auto saving = [&](int done) {
-        progress.text("Saving image " + std::to_string(std::min(done + 1, count)) + " of " + std::to_string(count));
-        progress.pump();
+    const std::vector<std::string> paths = UnwarpedImagePaths(FData, FImages, chosenName);
+    TStep step;
+    step.run = [this, paths, threads](
+                   TProgress& progress) { SaveNumberedImages(*FImages.UnwarpedPictures(), paths, threads, progress); };
+    step.commit = [this, chosenName] {
+        FImages.markUnwarpedSaved();
+        FCtx.setLastDir(FolderOf(chosenName));
+        return TOutcome::Done;
     };
-    saving(0);
-    try {
-        ParallelFor(
-            count, FCtx.imageThreads,
-            [&](int k) {
-                // A specimen without a photograph has no file.
-                if (!pictures.HasImage(k))
-                    return;
-                const QImage image = pictures.get(k);
-                if (image.isNull())
-                    throw EvekException("The unwarped images were written as they were made and are not kept.");
-                SaveImage(image, base.string() + ZeroPadded(k + 1, width) + ext, &FCtx.stop);
-            },
-            saving, &FCtx.stop, TCaller::Waits);
-    } catch (const EvekStopped&) {
-        ws.LastDir = lastDir;
-        throw;
-    }
-    ws.UnwarpedSaved = true;
-    return TOutcome::Done;
+    return step;
 }
 
-TOutcome TImageWorkflow::SaveImageDialog(const QImage& image, std::string& fileName)
+TOutcome TImageWorkflow::SaveImage(const QImage& image, const std::string& fileName)
 {
-    TWorkspace& ws = FCtx.ws;
-    const auto chosen = FCtx.ui.SaveFileDialog(imageSaveRequest("Save image file", ws.LastDir));
-    if (!chosen)
-        return TOutcome::Cancelled;
-    fileName = *chosen;
     if (!IsSupportedImageType(fileName)) {
         FCtx.ui.ErrorMessage("Unsupported output file type (" + UpperExtension(fileName) + ")");
         return TOutcome::Failed;
     }
-    ws.LastDir = FolderOf(fileName);
-    SaveImage(image, fileName);
-    if (ws.AverageBitmap && image.cacheKey() == ws.AverageBitmap->cacheKey())
-        ws.AverageSaved = true; // the average, or a copy of it
+    FCtx.setLastDir(FolderOf(fileName));
+    vek::SaveImage(image, fileName);
+    if (FImages.AverageBitmap() && image.cacheKey() == FImages.AverageBitmap()->cacheKey())
+        FImages.markAverageSaved(); // the average, or a copy of it
     return TOutcome::Done;
 }
 

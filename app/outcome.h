@@ -16,6 +16,9 @@ enum class TOutcome {
     // The user stopped the action while it ran (Stop, Esc, an interrupt);
     // the workspace is as it was before the action.
     Stopped,
+    // The action's long step runs on the worker thread; its outcome comes
+    // with TVekoraCore::actionFinished.
+    Running,
 };
 
 } // namespace vek

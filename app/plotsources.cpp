@@ -10,12 +10,13 @@ namespace vek {
 TConsensusPlot ConsensusPlotOf(const TWorkspace& ws, bool points, bool vectors)
 {
     TConsensusPlot plot;
-    plot.RefConfig = ws.RefConfig.get();
-    plot.RefBounds = {ws.RefBounds.XMin, ws.RefBounds.YMin, ws.RefBounds.XMax, ws.RefBounds.YMax};
-    plot.AlignedData = ws.AlignedData.get();
-    plot.DeltaX = ws.DeltaX;
-    plot.DeltaY = ws.DeltaY;
-    plot.SelectedLM = ws.SelectedLM;
+    plot.RefConfig = ws.reference().RefConfig();
+    const TRefBounds& bounds = ws.reference().RefBounds();
+    plot.RefBounds = {bounds.XMin, bounds.YMin, bounds.XMax, bounds.YMax};
+    plot.AlignedData = ws.reference().AlignedData();
+    plot.DeltaX = ws.DeltaX();
+    plot.DeltaY = ws.DeltaY();
+    plot.SelectedLM = ws.data().SelectedLM();
     plot.Points = points;
     plot.Vectors = vectors;
     return plot;
@@ -25,7 +26,7 @@ std::string SpecimenPhotoPath(const TWorkspace& ws, const TSpecimen& specimen)
 {
     if (specimen.ImageFn().empty())
         return {};
-    return ResolveImageName(specimen.ImageFn(), ws.DataDir);
+    return ResolveImageName(specimen.ImageFn(), ws.data().DataDir());
 }
 
 QImage StoredImage(const TPicturesList* list, int number)
@@ -41,9 +42,9 @@ TImagePlot UnwarpedImagePlotOf(const TWorkspace& ws, int number)
 {
     TImagePlot plot;
     plot.kind = TImagePlotKind::Unwarped;
-    plot.image = StoredImage(ws.UnwarpedPictures.get(), number);
-    plot.config = ws.RefConfig.get();
-    plot.SelectedLM = ws.SelectedLM;
+    plot.image = StoredImage(ws.images().UnwarpedPictures(), number);
+    plot.config = ws.reference().RefConfig();
+    plot.SelectedLM = ws.data().SelectedLM();
     return plot;
 }
 
@@ -51,9 +52,9 @@ TImagePlot AverageImagePlotOf(const TWorkspace& ws)
 {
     TImagePlot plot;
     plot.kind = TImagePlotKind::Average;
-    if (ws.AverageBitmap)
-        plot.image = *ws.AverageBitmap;
-    plot.config = ws.RefConfig.get();
+    if (const QImage* average = ws.images().AverageBitmap())
+        plot.image = *average;
+    plot.config = ws.reference().RefConfig();
     return plot;
 }
 
@@ -61,18 +62,18 @@ TImagePlot EstimatedImagePlotOf(const TWorkspace& ws, int number)
 {
     TImagePlot plot;
     plot.kind = TImagePlotKind::Estimated;
-    plot.image = StoredImage(ws.EstimatedPictures.get(), number);
-    const TdataList* targets = ws.EstimatedConfigsData.get();
+    plot.image = StoredImage(ws.estimates().EstimatedPictures(), number);
+    const TdataList* targets = ws.estimates().EstimatedConfigsData();
     if (targets && number >= 1 && number <= targets->Count())
         plot.config = &(*targets)[number - 1];
-    plot.SelectedLM = ws.SelectedLM;
+    plot.SelectedLM = ws.data().SelectedLM();
     return plot;
 }
 
 namespace {
 
 // An image of the average's frame shown as it is, nothing drawn over it.
-TImagePlot PlainImagePlotOf(const std::unique_ptr<QImage>& image)
+TImagePlot PlainImagePlotOf(const QImage* image)
 {
     TImagePlot plot;
     plot.kind = TImagePlotKind::Average;
@@ -83,8 +84,8 @@ TImagePlot PlainImagePlotOf(const std::unique_ptr<QImage>& image)
 
 } // namespace
 
-TImagePlot DeviationImagePlotOf(const TWorkspace& ws) { return PlainImagePlotOf(ws.DeviationBitmap); }
+TImagePlot DeviationImagePlotOf(const TWorkspace& ws) { return PlainImagePlotOf(ws.images().DeviationBitmap()); }
 
-TImagePlot CoverageImagePlotOf(const TWorkspace& ws) { return PlainImagePlotOf(ws.CoverageBitmap); }
+TImagePlot CoverageImagePlotOf(const TWorkspace& ws) { return PlainImagePlotOf(ws.images().CoverageBitmap()); }
 
 } // namespace vek

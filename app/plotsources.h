@@ -8,7 +8,7 @@ namespace vek {
 
 class TPicturesList;
 class TSpecimen;
-struct TWorkspace;
+class TWorkspace;
 
 // What the plot windows and vekora-cli draw, read from the workspace as it
 // is at that moment: nothing of it is kept past the paint.

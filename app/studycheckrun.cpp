@@ -1,28 +1,31 @@
 #include "app/studycheckrun.h"
 
-#include "app/actionsupport.h"
+#include "app/datacopy.h"
 #include "app/workspace.h"
 #include "imaging/photocheck.h"
 #include "model/exception.h"
+#include "model/progress.h"
 #include "model/specimen.h"
-#include "numerics/computehooks.h"
 
 namespace vek {
 
-TStudyCheck RunStudyCheck(const TWorkspace& ws, const TComputeHooks& hooks)
+TStudyCheck RunStudyCheck(
+    const TdataList& data, const TSpecimen* consensus, const std::string& dataDir, TProgress& progress)
 {
-    if (!ws.Data || ws.Data->empty())
+    if (data.empty())
         throw EvekException("There are no data to check.");
     // A superimposition leaves the data centred and scaled when there are no
     // photographs: the copy is brought back to the file's own positions and
     // sizes (a no-op for data as loaded).
-    const auto data = CopyOfData(*ws.Data);
-    for (auto& s : *data)
+    const auto copy = CopyOfData(data);
+    for (auto& s : *copy)
         s->RestoreOrigScale();
-    // The target of the Target page is not the specimens' consensus: a
-    // specimen far from it need not be faulty.
-    const TSpecimen* consensus = ws.Mode == TMode::Consensus ? ws.RefConfig.get() : nullptr;
-    return CheckStudy(*data, consensus, ws.DataDir, hooks);
+    return CheckStudy(*copy, consensus, dataDir, progress);
+}
+
+const TSpecimen* StudyCheckConsensus(const TWorkspace& ws)
+{
+    return ws.Mode() == TMode::Consensus ? ws.reference().RefConfig() : nullptr;
 }
 
 std::string StudyCheckSummary(const TStudyCheck& check)
@@ -33,11 +36,14 @@ std::string StudyCheckSummary(const TStudyCheck& check)
     return std::to_string(n) + (n == 1 ? " specimen" : " specimens") + " flagged: see Check study";
 }
 
-void ReportStudyCheckOfLoad(const TWorkspace& ws, const std::function<void(const std::string&)>& report)
+void ReportStudyCheckOfLoad(const TdataList& data, const std::string& dataDir,
+    const std::function<void(const std::string&)>& report, TProgress& progress)
 {
     std::string line;
     try {
-        line = StudyCheckSummary(RunStudyCheck(ws, {}));
+        line = StudyCheckSummary(RunStudyCheck(data, nullptr, dataDir, progress));
+    } catch (const EvekStopped&) {
+        throw;
     } catch (const std::exception&) {
         return;
     }

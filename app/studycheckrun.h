@@ -8,18 +8,25 @@
 
 namespace vek {
 
-struct TComputeHooks;
-struct TWorkspace;
+class TdataList;
+class TProgress;
+class TSpecimen;
+class TWorkspace;
 
-// The study check of the data in the workspace: the shape checks against
-// the consensus of the last GPA when the Consensus page has one, else
-// against a consensus made on a working copy (the workspace never changes),
-// then the photograph checks from the photographs' headers. The centroid
-// sizes and the landmarks checked against the photographs are the data
-// file's own, whatever superimposition has run since. Raises EvekException
-// when there are no data or the check cannot be made (3-D data, landmark
-// counts that differ).
-TStudyCheck RunStudyCheck(const TWorkspace& ws, const TComputeHooks& hooks);
+// The study check of a data set: the shape checks against `consensus` when
+// there is one (the consensus of the last GPA on the Consensus page), else
+// against a consensus made on a working copy, then the photograph checks
+// from the photographs' headers. The centroid sizes and the landmarks
+// checked against the photographs are the data file's own, whatever
+// superimposition has run since. Raises EvekException when there are no
+// data or the check cannot be made (3-D data, landmark counts that differ).
+TStudyCheck RunStudyCheck(
+    const TdataList& data, const TSpecimen* consensus, const std::string& dataDir, TProgress& progress);
+
+// The consensus the study check of the workspace compares with: the
+// Consensus page's, when GPA made one (a target need not be the specimens'
+// consensus: a specimen far from it need not be faulty).
+const TSpecimen* StudyCheckConsensus(const TWorkspace& ws);
 
 // The report line a load writes when the check flags specimens: "3
 // specimens flagged: see Check study", "1 specimen flagged: see Check
@@ -28,8 +35,10 @@ std::string StudyCheckSummary(const TStudyCheck& check);
 
 // The check of data just loaded: its summary line through `report` when it
 // flags specimens, nothing otherwise. The photographs' headers only are
-// read; a check that cannot be made says nothing (the load stands).
-void ReportStudyCheckOfLoad(const TWorkspace& ws, const std::function<void(const std::string&)>& report);
+// read; a check that cannot be made says nothing (the load stands), one
+// that is stopped stops the load.
+void ReportStudyCheckOfLoad(const TdataList& data, const std::string& dataDir,
+    const std::function<void(const std::string&)>& report, TProgress& progress);
 
 // The flagged specimens in words, one line each: "Specimen 3 (ID=F03):
 // reflected: ...; swapped landmarks: ...". vekora-cli prints them.

@@ -1,5 +1,6 @@
 #include "app/vekoracore.h"
 
+#include "app/datacopy.h"
 #include "app/studycheckrun.h"
 #include "app/userinterface.h"
 #include "fileio/inifile.h"
@@ -7,8 +8,11 @@
 #include "fileio/tokens.h"
 #include "model/exception.h"
 #include "model/numfmt.h"
+#include "model/progress.h"
 #include "model/specimen.h"
 #include "plot/options.h"
+
+#include <QThread>
 
 #include <cctype>
 #include <filesystem>
@@ -22,6 +26,21 @@ namespace {
 // Where the settings file keeps "Average covered pixels only".
 const std::string kAverageSection = "ImageAverage";
 const std::string kCoveredAverageKey = "CoveredPixelsOnly";
+
+// The plot windows that show results: new data and a page change close them.
+constexpr unsigned kResultWindows
+    = WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotDeviation | WinPlotCoverage | WinPlotEstImage;
+
+// "consensus", "aligned data" as "Consensus and aligned data".
+std::string ListOf(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+    if (!text.empty())
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    return text;
+}
 
 } // namespace
 
@@ -41,54 +60,112 @@ std::optional<std::string> CheckSizeFactor(double size)
     return std::nullopt;
 }
 
-TVekoraCore::TVekoraCore(TUserInterface& ui)
-    : FUi(ui), FCtx {FWs, FView, ui, 0, 0, {}, [this](unsigned windows) { emit closeWindowsRequested(windows); }},
-      FData(FCtx), FConsensus(FCtx), FImages(FCtx), FEstimation(FCtx)
+TVekoraCore::TVekoraCore(TUserInterface& ui, TStepThread steps)
+    : FUi(ui), FSteps(*this, ui, steps), FCtx {FWs, ui, [this](const std::string& line) { report(line); },
+                                             [this] { return settings(); },
+                                             [this](unsigned windows) { emit closeWindowsRequested(windows); }, {},
+                                             [this] { FWs.FAdjustmentsFixed = true; },
+                                             [this](const std::string& folder) { FWs.FLastDir = folder; }},
+      FData(FCtx, FWs.FData), FConsensus(FCtx, FWs.FData, FWs.FReference),
+      FImages(FCtx, FWs.FData, FWs.FReference, FWs.FImages),
+      FEstimation(FCtx, FWs.FData, FWs.FReference, FWs.FEstimates)
 {
+    FView = ViewStateOf(FWs, false);
 }
 
 TVekoraCore::~TVekoraCore() = default;
 
+void TVekoraCore::report(const std::string& line)
+{
+    // A line of a step on the worker thread is written on the core's, after
+    // the lines before it.
+    FSteps.onHome([this, line] {
+        if (FReportProc)
+            FReportProc(line);
+    });
+}
+
 void TVekoraCore::changed()
 {
-    FView.followResults(FWs);
+    FView = ViewStateOf(FWs, FBusy);
     emit stateChanged();
 }
 
-TOutcome TVekoraCore::runAction(const std::function<TOutcome()>& action)
+TOutcome TVekoraCore::runAction(const std::function<TPlan()>& plan)
 {
-    if (FView.busy())
+    if (FBusy)
         return TOutcome::Failed;
-    FView.setBusy(true);
-    FCtx.stop.store(false, std::memory_order_relaxed);
+    FBusy = true;
+    FSteps.begin();
     changed();
-    TOutcome outcome = TOutcome::Failed;
+    TPlan planned = TOutcome::Failed;
     try {
-        outcome = action();
+        planned = plan();
+    } catch (...) {
+        return endAction(failure(std::current_exception()));
+    }
+    if (const TOutcome* outcome = std::get_if<TOutcome>(&planned))
+        return endAction(*outcome);
+    TStep step = std::move(std::get<TStep>(planned));
+    FUi.SetProgress(0);
+    FUi.ShowProgress(true);
+    FSteps.start(std::move(step.run),
+        [this, commit = std::move(step.commit), keepPartial = std::move(step.keepPartial)](std::exception_ptr error) {
+            TOutcome outcome = TOutcome::Failed;
+            if (!error) {
+                try {
+                    outcome = commit();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            } else if (keepPartial) {
+                try {
+                    std::rethrow_exception(error);
+                } catch (const EvekStopped&) {
+                } catch (...) {
+                    keepPartial();
+                }
+            }
+            FUi.SetProgressText("");
+            FUi.ShowProgress(false);
+            if (error)
+                outcome = failure(error);
+            FOutcome = endAction(outcome);
+        });
+    return FSteps.thread() == TStepThread::Caller ? FOutcome : TOutcome::Running;
+}
+
+TOutcome TVekoraCore::failure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
     } catch (const EvekStopped&) {
-        FView.setBusy(false);
         report("*** stopped by the user; nothing was changed.");
-        outcome = TOutcome::Stopped;
+        return TOutcome::Stopped;
     } catch (const std::bad_alloc&) {
-        FView.setBusy(false);
         FUi.ErrorMessage("Out of memory");
     } catch (const std::exception& e) {
-        FView.setBusy(false);
         FUi.ErrorMessage(e.what());
     }
-    FView.setBusy(false);
-    FCtx.stop.store(false, std::memory_order_relaxed);
+    return TOutcome::Failed;
+}
+
+TOutcome TVekoraCore::endAction(TOutcome outcome)
+{
+    FBusy = false;
+    FSteps.end();
     changed();
+    emit actionFinished(outcome);
     return outcome;
 }
 
 TOutcome TVekoraCore::FormCreate(const TStartup& startup)
 {
     bool ok = true;
-    FWs.SettingsFileName = startup.settingsFile.empty() ? std::string() : CleanPath(startup.settingsFile);
-    if (!FWs.SettingsFileName.empty()) {
+    FWs.FSettingsFileName = startup.settingsFile.empty() ? std::string() : CleanPath(startup.settingsFile);
+    if (!FWs.FSettingsFileName.empty()) {
         std::error_code ec;
-        const auto folder = std::filesystem::path(FWs.SettingsFileName).parent_path();
+        const auto folder = std::filesystem::path(FWs.FSettingsFileName).parent_path();
         if (!folder.empty())
             std::filesystem::create_directories(folder, ec);
         if (ec) {
@@ -96,8 +173,8 @@ TOutcome TVekoraCore::FormCreate(const TStartup& startup)
             ok = false;
         }
     }
-    FWs.SettingsFile = std::make_unique<TIniFile>(FWs.SettingsFileName);
-    TIniFile& ini = *FWs.SettingsFile;
+    FWs.FSettingsFile = std::make_unique<TIniFile>(FWs.FSettingsFileName);
+    TIniFile& ini = *FWs.FSettingsFile;
     ini.WriteString("Prog", "ProgName", kProgName);
     ini.WriteString("Prog", "ProgVersion", kProgVersion);
     ini.WriteString("Prog", "CopyYear", kCopyYear);
@@ -106,29 +183,16 @@ TOutcome TVekoraCore::FormCreate(const TStartup& startup)
         FUi.ErrorMessage(error);
         ok = false;
     }
-    FView.caption = std::string(kProgName) + " ver. " + kProgVersion;
-    FWs.StyleName = ini.ReadString("Style", "Name", "");
+    FWs.FStyleName = ini.ReadString("Style", "Name", "");
 
     SetDecimalSeparator(SettingsDecimalChar(ini));
-    FWs.CoveredAverage = IniReadBool(ini, kAverageSection, kCoveredAverageKey, false);
+    FWs.FCoveredAverage = IniReadBool(ini, kAverageSection, kCoveredAverageKey, false);
     // A value that is not a positive number of MB keeps the default.
     if (const auto mb = ParseInt(Trim(ini.ReadString("Config", "ImageMemoryMB", ""))); mb && *mb > 0)
-        FCtx.imageMemory = std::int64_t {*mb} << 20;
+        FWs.FImageMemory = std::int64_t {*mb} << 20;
 
-    FWs.Mode = TMode::Consensus;
-    FWs.nLM = 0;
-    FWs.AlignedSaved = FWs.UnwarpedSaved = FWs.EstimatesSaved = true;
-    FWs.ConsensusSaved = FWs.AverageSaved = true;
-    FWs.DeltaX = FWs.DeltaY = 0;
-    FWs.SizeFactor = 1;
-
-    FView.setMenu(TMenu::ImageAdjustments, true);
-    FView.setMenu(TMenu::ActionsConsensus, true);
-    FView.setMenu(TMenu::ActionsTarget, true);
-    FView.setMenu(TMenu::ActionsTargets, true);
-    for (int a = 0; a < kActionCount; ++a)
-        FView.setAction(static_cast<TAction>(a), a == static_cast<int>(TAction::OpenData));
-    FView.setControl(TControl::EstimateImagesBtn, false);
+    FWs.FMode = TMode::Consensus;
+    FWs.FAdjustments = {};
     ok = createOptionSets() && ok;
     changed();
     return ok ? TOutcome::Done : TOutcome::Failed;
@@ -151,14 +215,16 @@ std::unique_ptr<TOptions> makeOptions(const TIniFile& ini, const char* section, 
 
 bool TVekoraCore::createOptionSets()
 {
-    const TIniFile& ini = *FWs.SettingsFile;
+    const TIniFile& ini = *FWs.FSettingsFile;
     bool ok = true;
-    FWs.SpecimenPlotOptions = makeOptions<TOptions>(ini, "PlotSpecimensOp", FUi, ok);
-    FWs.ConsensusPlotOptions = makeOptions<TOptionsConsen>(ini, "PlotConsensusOp", FUi, ok);
-    FWs.UnwarpPlotOptions = makeOptions<TPlotUnWarpOptions>(ini, "PlotUnwarpOp", FUi, ok);
-    FWs.AveragePlotOptions = makeOptions<TPlotAverageOptions>(ini, "PlotAverageOp", FUi, ok);
-    FWs.EstimConfigsPlotOptions = makeOptions<TPlotEstimConfigsOptions>(ini, "PlotEstimatedConfigs", FUi, ok);
-    FWs.EstimImagePlotOptions = makeOptions<TPlotEstimImageOptions>(ini, "PlotEstimImagesOp", FUi, ok);
+    FWs.optionSet(TPlotOptionsKind::Specimens) = makeOptions<TOptions>(ini, "PlotSpecimensOp", FUi, ok);
+    FWs.optionSet(TPlotOptionsKind::Consensus) = makeOptions<TOptionsConsen>(ini, "PlotConsensusOp", FUi, ok);
+    FWs.optionSet(TPlotOptionsKind::Unwarp) = makeOptions<TPlotUnWarpOptions>(ini, "PlotUnwarpOp", FUi, ok);
+    FWs.optionSet(TPlotOptionsKind::Average) = makeOptions<TPlotAverageOptions>(ini, "PlotAverageOp", FUi, ok);
+    FWs.optionSet(TPlotOptionsKind::EstimatedConfigs)
+        = makeOptions<TPlotEstimConfigsOptions>(ini, "PlotEstimatedConfigs", FUi, ok);
+    FWs.optionSet(TPlotOptionsKind::EstimImage)
+        = makeOptions<TPlotEstimImageOptions>(ini, "PlotEstimImagesOp", FUi, ok);
     return ok;
 }
 
@@ -170,246 +236,214 @@ void TVekoraCore::ClearDataStorage()
     FEstimation.clear();
 }
 
-namespace {
-// "consensus", "aligned data" as "Consensus and aligned data".
-std::string ListOf(const std::vector<std::string>& items)
-{
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
-    if (!text.empty())
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    return text;
-}
-} // namespace
-
 std::string TVekoraCore::UnsavedResults() const
 {
+    const TReference& ref = FWs.reference();
+    const TImageResults& images = FWs.images();
+    const TEstimates& estimates = FWs.estimates();
     std::vector<std::string> items;
-    if (!FWs.ConsensusSaved && FWs.RefConfig)
+    if (!ref.ConsensusSaved() && ref.RefConfig())
         items.emplace_back("consensus");
-    if (!FWs.AlignedSaved && FWs.AlignedData)
+    if (!ref.AlignedSaved() && ref.AlignedData())
         items.emplace_back("aligned data");
-    if (!FWs.UnwarpedSaved && FWs.UnwarpedPictures)
+    if (!images.UnwarpedSaved() && images.UnwarpedPictures())
         items.emplace_back("unwarped images");
-    if (!FWs.AverageSaved && FWs.AverageBitmap)
+    if (!images.AverageSaved() && images.AverageBitmap())
         items.emplace_back("average image");
-    if (!FWs.EstimatesSaved && FWs.EstimatedPictures)
+    if (!estimates.EstimatesSaved() && estimates.EstimatedPictures())
         items.emplace_back("estimated data and images");
     return ListOf(items);
 }
 
-bool TVekoraCore::mayDiscardResults(const char* toDo)
+std::vector<std::string> TVekoraCore::QuitQuestions() const
 {
-    const std::string unsaved = UnsavedResults();
-    return unsaved.empty() || FUi.WarningYesNo(unsaved + "\nnot saved, " + toDo + " anyway?");
-}
-
-TOutcome TVekoraCore::OpenButtonClick()
-{
-    return runAction([this] {
-        const auto chosen = FData.AskDataFile();
-        if (!chosen)
-            return TOutcome::Cancelled;
-        return openData(*chosen);
-    });
+    // The unwarped images are named only with the aligned data they were
+    // made from; the average also on its own.
+    std::vector<std::string> unsaved;
+    if (!FWs.reference().AlignedSaved()) {
+        unsaved.emplace_back("aligned data");
+        if (!FWs.images().UnwarpedSaved())
+            unsaved.emplace_back("unwarped images");
+    }
+    if (!FWs.images().AverageSaved() && FWs.images().AverageBitmap())
+        unsaved.emplace_back("average image");
+    std::vector<std::string> questions;
+    if (!unsaved.empty())
+        questions.push_back(ListOf(unsaved) + "\nnot saved, quit anyway?");
+    if (!FWs.estimates().EstimatesSaved())
+        questions.emplace_back("Estimated data and images\nnot saved, quit anyway?");
+    return questions;
 }
 
 TOutcome TVekoraCore::OpenDataFile(const std::string& fn)
 {
-    return runAction([this, &fn] { return openData(fn); });
-}
-
-TOutcome TVekoraCore::openData(const std::string& fn)
-{
-    if (!mayDiscardResults("load new data"))
-        return TOutcome::Cancelled;
-    FCtx.closeWindows(WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotDeviation | WinPlotCoverage | WinPlotEstImage);
-    ClearDataStorage();
-    return FData.LoadChosen(fn);
+    return runAction([this, fn] {
+        return FData.planLoad(fn, FWs.FModesMenu, FWs.FAdjustments.SizeFactor, [this] {
+            FCtx.closeWindows(kResultWindows);
+            ClearDataStorage();
+        });
+    });
 }
 
 TOutcome TVekoraCore::GPAActionExecute()
 {
-    return runAction([this] { return FConsensus.GPAActionExecute(); });
+    return runAction([this] { return FConsensus.planGPA(); });
 }
 
-TOutcome TVekoraCore::OpenTargetActionExecute()
+TOutcome TVekoraCore::OpenTargetFile(const std::optional<std::string>& fn)
 {
-    return runAction([this] {
+    return runAction([this, fn] {
         FEstimation.discardImages();
-        return FConsensus.OpenTargetActionExecute();
+        return FConsensus.planOpenTarget(fn);
     });
 }
 
 TOutcome TVekoraCore::ProcrustesFitTargetActionExecute()
 {
-    return runAction([this] { return FConsensus.ProcrustesFitTargetActionExecute(); });
+    return runAction([this] { return FConsensus.planFit(); });
 }
 
-TOutcome TVekoraCore::SaveConsensusClick()
+TOutcome TVekoraCore::SaveConsensusAs(const std::string& fn)
 {
-    return runAction([this] { return FConsensus.SaveConsensusClick(); });
+    return runAction([this, fn] { return TPlan(FConsensus.SaveConsensus(fn)); });
 }
 
-TOutcome TVekoraCore::SaveAlignedClick()
+TOutcome TVekoraCore::SaveAlignedAs(const std::string& fn)
 {
-    return runAction([this] { return FConsensus.SaveAlignedClick(); });
+    return runAction([this, fn] { return TPlan(FConsensus.SaveAligned(fn)); });
 }
 
-TOutcome TVekoraCore::UnwarpImagesActionExecute()
+TOutcome TVekoraCore::UnwarpImagesActionExecute(const TUnwarpRequest& request)
 {
-    return runAction([this] { return FImages.UnwarpImagesActionExecute(); });
+    return runAction([this, request] { return FImages.planUnwarp(request); });
 }
 
-TOutcome TVekoraCore::AverageImagesActionExecute()
+TOutcome TVekoraCore::AverageImagesActionExecute(const TImageRunRequest& request)
 {
-    return runAction([this] { return FImages.AverageImagesActionExecute(); });
+    return runAction([this, request] { return FImages.planAverage(request); });
 }
 
 TOutcome TVekoraCore::SetCoveredAverage(bool on)
 {
     return runAction([this, on] {
-        if (FWs.SettingsFile)
-            IniWriteBool(*FWs.SettingsFile, kAverageSection, kCoveredAverageKey, on);
-        return FImages.SetCoveredAverage(on);
+        if (FWs.FSettingsFile)
+            IniWriteBool(*FWs.FSettingsFile, kAverageSection, kCoveredAverageKey, on);
+        FWs.FCoveredAverage = on;
+        return TPlan(FImages.SetCoveredAverage(on));
     });
 }
 
-void TVekoraCore::setImageSpread(bool gather, bool coveredAverage)
+TOutcome TVekoraCore::OpenEstimatesFile(const std::string& fn)
 {
-    FImages.setGatherSpread(gather);
-    FWs.CoveredAverage = coveredAverage;
+    return runAction([this, fn] { return FEstimation.planOpenTargets(fn); });
 }
 
-TOutcome TVekoraCore::OpenEstimatesActionExecute()
+TOutcome TVekoraCore::EstimateImagesActionExecute(const TImageRunRequest& request)
 {
-    return runAction([this] { return FEstimation.OpenEstimatesActionExecute(); });
+    return runAction([this, request] { return FEstimation.planEstimate(request); });
 }
 
-TOutcome TVekoraCore::EstimateImagesActionExecute()
+TOutcome TVekoraCore::SaveAllUnwarpedAs(const std::string& chosenName, unsigned threads)
 {
-    return runAction([this] { return FEstimation.EstimateImagesActionExecute(); });
+    return runAction([this, chosenName, threads] { return FImages.planSaveAll(chosenName, threads); });
 }
 
-TOutcome TVekoraCore::SaveAllUnwarpedClick()
+TOutcome TVekoraCore::SaveEstimatesAs(const TSaveEstimatesRequest& request)
 {
-    return runAction([this] { return FImages.SaveAllUnwarpedClick(); });
+    return runAction([this, request] { return FEstimation.planSaveEstimates(request); });
 }
 
-TOutcome TVekoraCore::SaveEstimatesClick()
+TOutcome TVekoraCore::SaveEstimatedConfigsAs(const std::string& fn)
 {
-    return runAction([this] { return FEstimation.SaveEstimatesClick(); });
+    return runAction([this, fn] { return TPlan(FEstimation.SaveEstimatedConfigs(fn)); });
 }
 
-TOutcome TVekoraCore::SaveEstimatedConfigsClick()
+TOutcome TVekoraCore::SaveImageAs(const QImage& image, const std::string& fn)
 {
-    return runAction([this] { return FEstimation.SaveEstimatedConfigsClick(); });
+    return runAction([&] { return TPlan(FImages.SaveImage(image, fn)); });
 }
 
-TOutcome TVekoraCore::SaveImageDialog(const QImage& image, std::string& fileName)
+TOutcome TVekoraCore::CheckStudyClick()
 {
-    return runAction([&] { return FImages.SaveImageDialog(image, fileName); });
-}
-
-TOutcome TVekoraCore::CheckStudyClick(TStudyCheck& check)
-{
-    return runAction([this, &check] {
-        if (!FWs.Data || FWs.Data->empty())
-            return TOutcome::Failed;
-        check = RunStudyCheck(FWs, FCtx.computeHooks());
-        return TOutcome::Done;
+    return runAction([this] {
+        const TDataSet& data = FWs.data();
+        if (!data.loaded())
+            return TPlan(TOutcome::Failed);
+        struct TCheck {
+            std::shared_ptr<TdataList> data;
+            std::unique_ptr<TSpecimen> consensus;
+            TStudyCheck result;
+        };
+        auto check = std::make_shared<TCheck>();
+        check->data = CopyOfData(*data.Data());
+        if (const TSpecimen* consensus = StudyCheckConsensus(FWs))
+            consensus->CopyTo(check->consensus);
+        TStep step;
+        step.run = [check, dir = data.DataDir()](TProgress& progress) {
+            check->result = RunStudyCheck(*check->data, check->consensus.get(), dir, progress);
+        };
+        step.commit = [this, check] {
+            FWs.FStudyCheck = std::move(check->result);
+            FWs.FStudyCheckOf = FWs.data().generation();
+            return TOutcome::Done;
+        };
+        return TPlan(std::move(step));
     });
 }
 
 std::optional<std::string> TVekoraCore::SetImageAdjustments(
     const std::string& x, const std::string& y, const std::string& size)
 {
+    TImageAdjustments& a = FWs.FAdjustments;
     const auto dx = ParseInt(Trim(x));
     if (!dx)
         return "'" + x + "' is not a valid integer value";
-    FWs.DeltaX = *dx;
+    a.DeltaX = *dx;
     const auto dy = ParseInt(Trim(y));
     if (!dy)
         return "'" + y + "' is not a valid integer value";
-    FWs.DeltaY = *dy;
+    a.DeltaY = *dy;
     const auto f = ParseFloat(Trim(size));
     if (!f)
         return NotAFloatText(size);
     if (const auto bad = CheckSizeFactor(*f))
         return bad;
-    FWs.SizeFactor = *f;
+    a.SizeFactor = *f;
     return std::nullopt;
 }
 
 void TVekoraCore::ResetPlotOptions(TPlotOptionsKind kind)
 {
-    std::unique_ptr<TOptions>& set = FWs.plotOptions(kind);
-    if (!set || !FWs.SettingsFile)
+    std::unique_ptr<TOptions>& set = FWs.optionSet(kind);
+    if (!set || !FWs.FSettingsFile)
         return;
-    vek::ResetPlotOptions(*FWs.SettingsFile, set);
+    vek::ResetPlotOptions(*FWs.FSettingsFile, set);
 }
 
 TOutcome TVekoraCore::PageControlChange(TMode mode)
 {
-    return runAction([this, mode] { return changeMode(mode, nullptr); });
+    return runAction([this, mode] { return TPlan(changeMode(mode, nullptr)); });
 }
 
 TOutcome TVekoraCore::ModeChangeMenu(TMode mode)
 {
     static const char* const lines[] = {"Mode = unwarp to consensus configuration",
         "Mode = unwarp to target configuration", "Mode = unwarp to target configurations"};
-    return runAction([this, mode] { return changeMode(mode, lines[static_cast<int>(mode)]); });
+    return runAction([this, mode] { return TPlan(changeMode(mode, lines[static_cast<int>(mode)])); });
 }
 
 TOutcome TVekoraCore::changeMode(TMode mode, const char* modesLine)
 {
-    // "No" leaves the page, the "Modes" item and the report as they were.
-    if (!mayDiscardResults("change mode"))
-        return TOutcome::Cancelled;
     if (modesLine) {
-        FView.modesMenu = mode;
+        FWs.FModesMenu = mode;
         report(modesLine);
     }
     ClearDataStorage();
     report(" ");
-    FCtx.closeWindows(
-        WinPlotData | WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotDeviation | WinPlotCoverage | WinPlotEstImage);
-    FView.setMenu(TMenu::ImageAdjustments, true);
-    FWs.Mode = mode;
-    switch (mode) {
-    case TMode::Consensus:
-        FView.setLabel(TLabel::Data_lab, "<-select file");
-        FView.setControl(TControl::UnwarpConsensusBtn, false);
-        FView.setControl(TControl::AverageImagesConsensusBtn, false);
-        FView.setAction(TAction::OpenEstimates, false);
-        FView.setAction(TAction::PlotData, false);
-        break;
-    case TMode::Target:
-        FView.setLabel(TLabel::data_lab_ref, "<-select data");
-        FView.setLabel(TLabel::target_lab, "<- select target config.");
-        FView.setControl(TControl::ProcrustesFitRefBtn, false);
-        FView.setControl(TControl::UnwarpImagesRefBtn, false);
-        FView.setControl(TControl::AverageImagesRefBtn, false);
-        FView.setAction(TAction::OpenTarget, true);
-        FView.setAction(TAction::OpenEstimates, false);
-        FView.setAction(TAction::PlotData, false);
-        break;
-    case TMode::Targets:
-        FView.setLabel(TLabel::data_lab_estimates, "<-select data");
-        FView.setLabel(TLabel::estimates_lab, "<-select targets");
-        FView.setControl(TControl::EstimateImagesBtn, false);
-        FView.setAction(TAction::OpenTarget, false);
-        FView.setAction(TAction::OpenEstimates, false);
-        FView.setAction(TAction::PlotData, false);
-        break;
-    }
-    FView.setMenu(TMenu::PlotConsensusMode, mode == TMode::Consensus);
-    FView.setMenu(TMenu::PlotTargetMode, mode == TMode::Target);
-    FView.setMenu(TMenu::PlotTargetsMode, mode == TMode::Targets);
-    FView.setMenu(TMenu::ActionsConsensus, mode == TMode::Consensus);
-    FView.setMenu(TMenu::ActionsTarget, mode == TMode::Target);
-    FView.setMenu(TMenu::ActionsTargets, mode == TMode::Targets);
+    FCtx.closeWindows(kResultWindows | WinPlotData);
+    FWs.FAdjustmentsFixed = false;
+    FWs.FMode = mode;
+    FWs.FPageChosen = true;
     static const char* const headings[] = {"@H..... Consensus mode .....", "@H..... Fit to target mode .....",
         "@H..... Fit to multiple targets mode ....."};
     report(headings[static_cast<int>(mode)]);
@@ -419,7 +453,7 @@ TOutcome TVekoraCore::changeMode(TMode mode, const char* modesLine)
 
 TOutcome TVekoraCore::DecimalMenuPeriodClick()
 {
-    if (FView.busy())
+    if (FBusy)
         return TOutcome::Failed; // never in the middle of reading or writing numbers
     SetDecimalSeparator('.');
     changed();
@@ -428,7 +462,7 @@ TOutcome TVekoraCore::DecimalMenuPeriodClick()
 
 TOutcome TVekoraCore::DecimalMenuCommaClick()
 {
-    if (FView.busy())
+    if (FBusy)
         return TOutcome::Failed;
     SetDecimalSeparator(',');
     changed();
@@ -437,47 +471,36 @@ TOutcome TVekoraCore::DecimalMenuCommaClick()
 
 bool TVekoraCore::FormCloseQuery()
 {
-    if (FView.busy())
-        return false;
-    // The unwarped images are named only with the aligned data they were
-    // made from; the average also on its own.
-    std::vector<std::string> unsaved;
-    if (!FWs.AlignedSaved) {
-        unsaved.emplace_back("aligned data");
-        if (!FWs.UnwarpedSaved)
-            unsaved.emplace_back("unwarped images");
-    }
-    if (!FWs.AverageSaved && FWs.AverageBitmap)
-        unsaved.emplace_back("average image");
-    if (!unsaved.empty() && !FUi.WarningYesNo(ListOf(unsaved) + "\nnot saved, quit anyway?"))
-        return false;
-    if (!FWs.EstimatesSaved && !FUi.WarningYesNo("Estimated data and images\nnot saved, quit anyway?"))
+    if (FBusy)
         return false;
     // Every plot window closes now, while its placement can still be kept.
     FCtx.closeWindows(kAllPlotWindows);
-    if (FWs.SettingsFile) {
-        TIniFile& ini = *FWs.SettingsFile;
-        for (auto* set : {&FWs.SpecimenPlotOptions, &FWs.ConsensusPlotOptions, &FWs.UnwarpPlotOptions,
-                 &FWs.AveragePlotOptions, &FWs.EstimImagePlotOptions, &FWs.EstimConfigsPlotOptions}) {
-            if (*set)
-                (*set)->Save(ini);
-            set->reset();
+    if (FWs.FSettingsFile) {
+        TIniFile& ini = *FWs.FSettingsFile;
+        for (const TPlotOptionsKind kind :
+            {TPlotOptionsKind::Specimens, TPlotOptionsKind::Consensus, TPlotOptionsKind::Unwarp,
+                TPlotOptionsKind::Average, TPlotOptionsKind::EstimImage, TPlotOptionsKind::EstimatedConfigs}) {
+            std::unique_ptr<TOptions>& set = FWs.optionSet(kind);
+            if (set)
+                set->Save(ini);
+            set.reset();
         }
     }
     ClearDataStorage();
+    changed();
     return true;
 }
 
 TOutcome TVekoraCore::FormClose()
 {
-    if (!FWs.SettingsFile)
+    if (!FWs.FSettingsFile)
         return TOutcome::Done;
-    FWs.SettingsFile->WriteString("Config", "DecimalChar", std::string(1, DecimalSeparator()));
+    FWs.FSettingsFile->WriteString("Config", "DecimalChar", std::string(1, DecimalSeparator()));
     // what could not be kept of the settings, the option sets included
-    const std::string error = FWs.SettingsFile->takeError();
+    const std::string error = FWs.FSettingsFile->takeError();
     if (!error.empty())
         FUi.ErrorMessage(error);
-    FWs.SettingsFile.reset();
+    FWs.FSettingsFile.reset();
     return error.empty() ? TOutcome::Done : TOutcome::Failed;
 }
 

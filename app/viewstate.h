@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/windowflags.h"
 #include "app/workspace.h"
 
 #include <array>
-#include <optional>
 #include <string>
 
 namespace vek {
@@ -56,9 +56,8 @@ enum class TMenu : int {
 };
 inline constexpr int kMenuCount = 7;
 
-// The commands of the main window's and the plot windows' "File" menus that
-// save or print a result: each can be used when its result is in the
-// workspace.
+// The commands of the windows' menus that work on a result or on the data:
+// each can be used when what it works on is in the workspace.
 enum class TCommand : int {
     SaveConsensus,
     SaveAligned,
@@ -67,54 +66,35 @@ enum class TCommand : int {
     PrintAverageImage,
     SaveEstimates,
     SaveEstimatedConfigs,
+    CheckStudy, // "Check study ..."
+    DeviationImage, // the average window's "Standard deviation image"
+    CoverageImage, // and "Coverage image"
+    CoveredAverage, // and "Average covered pixels only"
 };
-inline constexpr int kCommandCount = 7;
+inline constexpr int kCommandCount = 11;
 
-// The plot windows, as flags: an action asks for some of them to be closed.
-enum TWindowFlag : unsigned {
-    WinPlotData = 1u << 0,
-    WinPlotCon = 1u << 1,
-    WinPlotUnwarp = 1u << 2,
-    WinPlotAve = 1u << 3,
-    WinPlotEstImage = 1u << 4,
-    WinPlotEstConfigs = 1u << 5,
-    WinPlotDeviation = 1u << 6,
-    WinPlotCoverage = 1u << 7,
-};
-inline constexpr unsigned kAllPlotWindows = (1u << 8) - 1;
-
-// What the main window shows. The workflows set what the workspace allows
-// (actionEnabled and the like); `usable` adds what holds whatever the
-// workspace: nothing starts while an action runs. The window only copies the
-// `usable` states onto its widgets.
+// What the windows show and what can be used, all of it derived from the
+// workspace's facts and from whether an action runs (ViewStateOf): the
+// windows only copy it onto their widgets.
+//
+// Two levels: "enabled" is what the workflow allows (an action's own state,
+// as the steps of each page enable one another); "usable" adds what holds
+// whatever the workflow: nothing starts while an action runs, and no action
+// starts without what it works on (hasInputs).
 class TViewState {
 public:
-    TViewState();
-
-    bool actionEnabled(TAction a) const { return FAction[static_cast<std::size_t>(a)]; }
-    // Setting an action's state carries it to the controls linked to it, as
-    // a changed action does.
-    void setAction(TAction a, bool enabled);
-    bool controlEnabled(TControl c) const;
-    void setControl(TControl c, bool enabled);
-    const std::string& label(TLabel l) const { return FLabel[static_cast<std::size_t>(l)]; }
-    void setLabel(TLabel l, std::string text) { FLabel[static_cast<std::size_t>(l)] = std::move(text); }
-    bool menuEnabled(TMenu m) const { return FMenu[static_cast<std::size_t>(m)]; }
-    void setMenu(TMenu m, bool enabled) { FMenu[static_cast<std::size_t>(m)] = enabled; }
-    const std::string& hint(TAction a) const { return FHint[static_cast<std::size_t>(a)]; }
-    void setHint(TAction a, std::string text) { FHint[static_cast<std::size_t>(a)] = std::move(text); }
-    bool commandEnabled(TCommand c) const { return FCommand[static_cast<std::size_t>(c)]; }
-    // The save and print commands follow the results in the workspace, and
-    // so does what each action works on.
-    void followResults(const TWorkspace& ws);
+    bool actionEnabled(TAction a) const { return FAction[index(a)]; }
+    bool controlEnabled(TControl c) const { return FControl[index(c)]; }
+    const std::string& label(TLabel l) const { return FLabel[index(l)]; }
+    bool menuEnabled(TMenu m) const { return FMenu[index(m)]; }
+    const std::string& hint(TAction a) const { return FHint[index(a)]; }
+    bool commandEnabled(TCommand c) const { return FCommand[index(c)]; }
     // What the action works on is in the workspace (the data for GPA, the
-    // unwarped images for Average): an action without it would do nothing,
-    // so it cannot be used whatever its own state.
-    bool hasInputs(TAction a) const { return FInputs[static_cast<std::size_t>(a)]; }
+    // unwarped images for Average).
+    bool hasInputs(TAction a) const { return FInputs[index(a)]; }
 
     // An action runs: nothing else can be started.
     bool busy() const { return FBusy; }
-    void setBusy(bool busy) { FBusy = busy; }
 
     bool usable(TAction a) const { return !FBusy && actionEnabled(a) && hasInputs(a); }
     bool usable(TControl c) const { return !FBusy && controlEnabled(c) && hasInputs(ControlAction(c)); }
@@ -128,8 +108,11 @@ public:
     std::string caption; // the main window's caption
 
 private:
+    friend TViewState ViewStateOf(const TWorkspace& ws, bool busy);
+    template <class E> static std::size_t index(E e) { return static_cast<std::size_t>(e); }
+
     std::array<bool, kActionCount> FAction {};
-    std::array<std::optional<bool>, kControlCount> FControl {};
+    std::array<bool, kControlCount> FControl {};
     std::array<std::string, kLabelCount> FLabel;
     std::array<bool, kMenuCount> FMenu {};
     std::array<std::string, kActionCount> FHint;
@@ -137,5 +120,10 @@ private:
     std::array<bool, kActionCount> FInputs {};
     bool FBusy = false;
 };
+
+// Every action's, control's, menu's and command's state, and the labels,
+// from the workspace as it is and whether an action runs: the one place that
+// decides what the user can do.
+TViewState ViewStateOf(const TWorkspace& ws, bool busy);
 
 } // namespace vek

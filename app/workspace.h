@@ -1,25 +1,20 @@
 #pragma once
 
-#include "model/coords.h"
-#include "numerics/procrustes.h"
+#include "app/dataset.h"
+#include "app/estimates.h"
+#include "app/imageresults.h"
+#include "app/reference.h"
+#include "numerics/studycheck.h"
 #include "plot/options.h"
 
-#include <bitset>
-#include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
-
-class QImage;
 
 namespace vek {
 
-class TdataList;
 class TIniFile;
-class TPicturesList;
-class TSpecimen;
-
-// The bounding box of the reference configuration: XMin, YMax, XMax, YMin.
-using TRefBounds = TBounds;
 
 // The three modes, one page of the main window each.
 enum class TMode : int { Consensus, Target, Targets };
@@ -28,93 +23,101 @@ inline constexpr int kModeCount = 3;
 // the first or last mode.
 TMode ModeOfIndex(int index);
 
-// The state the main window, the compute actions and the plot windows
-// share. Owned objects are freed when replaced or cleared. The windows read
-// it through TVekoraCore::workspace(); only the core and its workflows
-// change it.
-struct TWorkspace {
+// The image adjustments: a shift in pixels and a magnification.
+struct TImageAdjustments {
+    int DeltaX = 0;
+    int DeltaY = 0;
+    double SizeFactor = 1;
+};
+
+// What the main window, the compute actions and the plot windows share: the
+// four parts that the workflows own (the data, the reference, the images,
+// the estimates), and what the core itself keeps (the mode, the image
+// adjustments, the settings and the option sets). Everyone reads it through
+// TVekoraCore::workspace(); only the core and its workflows change it, each
+// part through its own calls, and each change shows in the part's
+// generation.
+class TWorkspace {
+public:
     TWorkspace();
     ~TWorkspace();
     TWorkspace(const TWorkspace&) = delete;
     TWorkspace& operator=(const TWorkspace&) = delete;
 
-    TMode Mode = TMode::Consensus; // the page shown
+    const TDataSet& data() const { return FData; }
+    const TReference& reference() const { return FReference; }
+    const TImageResults& images() const { return FImages; }
+    const TEstimates& estimates() const { return FEstimates; }
 
-    std::unique_ptr<TdataList> Data;
-    int nLM = 0;
-    int nSpec = 0;
-    std::string DataFileName;
-    std::string DataDir; // with trailing separator
-    std::string LastDir;
-    std::string TargetFileName;
-    std::string EstimatesFileName;
+    // The page shown.
+    TMode Mode() const { return FMode; }
+    // The checked "Modes" item; picking a page leaves it as it was.
+    TMode ModesMenu() const { return FModesMenu; }
+    // A page was picked since start-up (the "Actions" and "Plot" submenus of
+    // the modes follow the page from then on).
+    bool pageChosen() const { return FPageChosen; }
+    // A superimposition, fit or estimation ran since the last page change:
+    // the image adjustments stay as they are until the next one.
+    bool adjustmentsFixed() const { return FAdjustmentsFixed; }
 
-    std::unique_ptr<TSpecimen> RefConfig;
-    std::unique_ptr<TdataList> AlignedData;
-    std::unique_ptr<TdataList> EstimatedConfigsData;
-
-    double MeanCentroidX = 0;
-    double MeanCentroidY = 0;
-    double MeanCsize = 0;
-    double AveImageWidth = 0;
-    double AveImageHeight = 0;
-
-    int DeltaX = 0;
-    int DeltaY = 0;
-    double SizeFactor = 1;
-    TRefBounds RefBounds;
-
-    std::unique_ptr<TPicturesList> UnwarpedPictures;
-    std::unique_ptr<QImage> AverageBitmap;
-    // The standard deviation and coverage images of the unwarped images that
-    // AverageBitmap averages; null when the run gathered no spread.
-    std::unique_ptr<QImage> DeviationBitmap;
-    std::unique_ptr<QImage> CoverageBitmap;
+    const TImageAdjustments& adjustments() const { return FAdjustments; }
+    int DeltaX() const { return FAdjustments.DeltaX; }
+    int DeltaY() const { return FAdjustments.DeltaY; }
+    double SizeFactor() const { return FAdjustments.SizeFactor; }
     // "Average covered pixels only": each pixel averaged over the images that
-    // cover it, and its standard deviation over those. Kept in the settings.
-    bool CoveredAverage = false;
-    std::unique_ptr<TPicturesList> EstimatedPictures;
-    int OutWidth = 0;
-    int OutHeight = 0;
-    int CurrentImage = 1;
+    // cover it. Kept in the settings.
+    bool CoveredAverage() const { return FCoveredAverage; }
+    // The folder of the image file dialogs.
+    const std::string& LastDir() const { return FLastDir; }
+    // The memory the unwarped and estimated images may keep, in bytes, from
+    // the settings ("Config"/"ImageMemoryMB"); 0 for the default.
+    std::int64_t ImageMemory() const { return FImageMemory; }
 
-    std::bitset<256> SelectedLM; // landmark numbers 1..255
-    int nSelectedLM = 0;
+    // The settings file, open from start-up to shutdown.
+    const TIniFile* SettingsFile() const { return FSettingsFile.get(); }
+    const std::string& SettingsFileName() const { return FSettingsFileName; }
+    const std::string& StyleName() const { return FStyleName; }
 
-    bool AlignedSaved = true;
-    bool UnwarpedSaved = true;
-    bool EstimatesSaved = true;
-    // The consensus of the last GPA was saved ("Save consensus..."); the
-    // target of the Target page comes from a file and needs no saving.
-    bool ConsensusSaved = true;
-    // The average image was saved ("Save image ..." of that image).
-    bool AverageSaved = true;
-
-    std::string ImageBaseName;
-    std::string ImageType;
-
-    double ReadMeanX = 0;
-    double ReadMeanY = 0;
-    double ReadMeanCsize = 0;
-
-    // The report's line sink: one call per line, "@H" + text for a heading,
-    // " " for a blank line. Bound to the report window when there is one.
-    AddProc ReportProc;
-
-    std::unique_ptr<TIniFile> SettingsFile;
-    std::string SettingsFileName;
-    std::string StyleName;
-
-    std::unique_ptr<TOptions> SpecimenPlotOptions;
-    std::unique_ptr<TOptions> ConsensusPlotOptions;
-    std::unique_ptr<TOptions> UnwarpPlotOptions;
-    std::unique_ptr<TOptions> AveragePlotOptions;
-    std::unique_ptr<TOptions> EstimConfigsPlotOptions;
-    std::unique_ptr<TOptions> EstimImagePlotOptions;
+    // The last study check ("Check study ..."), and the generation of the
+    // data it was made for; null before the first.
+    const TStudyCheck* StudyCheck() const { return FStudyCheck ? &*FStudyCheck : nullptr; }
+    std::uint64_t studyCheckOf() const { return FStudyCheckOf; }
 
     // The option set of a plot window (none before start-up and after quit).
-    std::unique_ptr<TOptions>& plotOptions(TPlotOptionsKind kind);
     const TOptions* plotOptions(TPlotOptionsKind kind) const;
+    const TOptions* SpecimenPlotOptions() const { return plotOptions(TPlotOptionsKind::Specimens); }
+    const TOptions* ConsensusPlotOptions() const { return plotOptions(TPlotOptionsKind::Consensus); }
+    const TOptions* UnwarpPlotOptions() const { return plotOptions(TPlotOptionsKind::Unwarp); }
+    const TOptions* AveragePlotOptions() const { return plotOptions(TPlotOptionsKind::Average); }
+    const TOptions* EstimConfigsPlotOptions() const { return plotOptions(TPlotOptionsKind::EstimatedConfigs); }
+    const TOptions* EstimImagePlotOptions() const { return plotOptions(TPlotOptionsKind::EstimImage); }
+
+private:
+    friend class TVekoraCore;
+    friend struct TCoreTestAccess;
+
+    std::unique_ptr<TOptions>& optionSet(TPlotOptionsKind kind);
+
+    TDataSet FData;
+    TReference FReference;
+    TImageResults FImages;
+    TEstimates FEstimates;
+
+    TMode FMode = TMode::Consensus;
+    TMode FModesMenu = TMode::Consensus;
+    bool FPageChosen = false;
+    bool FAdjustmentsFixed = false;
+    TImageAdjustments FAdjustments;
+    bool FCoveredAverage = false;
+    std::string FLastDir;
+    std::int64_t FImageMemory = 0;
+    std::optional<TStudyCheck> FStudyCheck;
+    std::uint64_t FStudyCheckOf = 0;
+
+    std::unique_ptr<TIniFile> FSettingsFile;
+    std::string FSettingsFileName;
+    std::string FStyleName;
+    std::unique_ptr<TOptions> FOptionSets[kPlotOptionsKindCount];
 };
 
 } // namespace vek

@@ -1,9 +1,9 @@
 // Speed of the numerical core: superimposition of a large data set, the
 // thin-plate spline matrix and the per-pixel spline evaluation.
 
+#include "model/progress.h"
 #include "model/specimen.h"
 #include "model/vectors.h"
-#include "numerics/computehooks.h"
 #include "numerics/matrix.h"
 #include "numerics/procrustes.h"
 #include "numerics/tps.h"
@@ -34,8 +34,9 @@ void BM_ComputeGPA(benchmark::State& state)
         TBounds bounds;
         passes = 0;
         state.ResumeTiming();
+        TQuietProgress quiet;
         ComputeGPA([&](const std::string& line) { passes += line.size() > 5 && line[4] != 'r' && line[4] != ' '; },
-            TComputeHooks {}, ref, data, aligned, bounds);
+            quiet, ref, data, aligned, bounds);
         benchmark::DoNotOptimize(aligned.get());
         state.PauseTiming();
         data.Clear();

@@ -52,7 +52,7 @@ private:
     bool consensus()
     {
         const auto* o = dynamic_cast<const TOptionsConsen*>(FWs.plotOptions(TPlotOptionsKind::Consensus));
-        if (!o || !FWs.RefConfig)
+        if (!o || !FWs.reference().RefConfig())
             return true;
         return FSave("plot-consensus." + FPlots.imageType,
             PaintConsensusPlot(ConsensusPlotOf(FWs, FPlots.points, FPlots.vectors), *o,
@@ -63,10 +63,10 @@ private:
     bool specimens()
     {
         const TOptions* o = FWs.plotOptions(TPlotOptionsKind::Specimens);
-        if (!o || !FWs.Data)
+        if (!o || !FWs.data().Data())
             return true;
-        for (int i = 1; i <= FWs.Data->Count(); ++i) {
-            const TSpecimen& s = (*FWs.Data)[i - 1];
+        for (int i = 1; i <= FWs.data().Data()->Count(); ++i) {
+            const TSpecimen& s = (*FWs.data().Data())[i - 1];
             const std::string photo = SpecimenPhotoPath(FWs, s);
             if (photo.empty())
                 continue;
@@ -83,7 +83,7 @@ private:
         const TOptions* o = FWs.plotOptions(TPlotOptionsKind::Unwarp);
         if (!o)
             return true;
-        for (int i = 1; i <= StoredImageCount(FWs.UnwarpedPictures.get()); ++i) {
+        for (int i = 1; i <= StoredImageCount(FWs.images().UnwarpedPictures()); ++i) {
             const TImagePlot plot = UnwarpedImagePlotOf(FWs, i);
             if (!plot.image.isNull()
                 && !FSave(numbered("plot-unwarped-", i, FPlots.imageType), PaintImagePlot(plot, *o, true)))
@@ -108,7 +108,7 @@ private:
         const TOptions* o = FWs.plotOptions(TPlotOptionsKind::EstimImage);
         if (!o)
             return true;
-        for (int i = 1; i <= StoredImageCount(FWs.EstimatedPictures.get()); ++i) {
+        for (int i = 1; i <= StoredImageCount(FWs.estimates().EstimatedPictures()); ++i) {
             const TImagePlot plot = EstimatedImagePlotOf(FWs, i);
             if (!plot.image.isNull()
                 && !FSave(numbered("plot-estimate-image-", i, FPlots.imageType), PaintImagePlot(plot, *o, true)))
@@ -122,7 +122,7 @@ private:
     bool estimatedConfigs()
     {
         TOptions* o = FCore.editPlotOptions(TPlotOptionsKind::EstimatedConfigs);
-        const TdataList* configs = FWs.EstimatedConfigsData.get();
+        const TdataList* configs = FWs.estimates().EstimatedConfigsData();
         if (!o || !configs || configs->empty())
             return true;
         o->xMargin = o->yMargin = kEstimatedConfigsMargin;

@@ -1,6 +1,7 @@
 #include "cli/clirun.h"
 
 #include "app/reportlines.h"
+#include "app/requests.h"
 #include "app/studycheckrun.h"
 #include "app/userinterface.h"
 #include "app/vekoracore.h"
@@ -34,9 +35,8 @@ namespace {
 
 // An interrupt (SIGINT, SIGTERM) asks the running step to stop, as the Stop
 // button does; a second one ends the program at once. The handler only sets
-// flags: the core's stop request, and one the run reads between steps and in
-// every message pump (so that an interrupt that comes as a step starts, when
-// the core clears its request, is not lost).
+// flags: the core's stop request (heard by the step that runs), and one the
+// run reads between steps.
 std::atomic<bool> gInterrupted {false};
 std::atomic<TVekoraCore*> gCore {nullptr};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<TVekoraCore*>::is_always_lock_free);
@@ -92,12 +92,11 @@ int usageError(const std::string& text)
 // Messages the program would show in a box: one block each on standard
 // error; the gauge as a bar there too while long steps run, when standard
 // error is a terminal.
-class TCliUserInterface : public TScriptedUserInterface {
+class TCliUserInterface : public TUserInterface {
 public:
     void ErrorMessage(const std::string& text) override
     {
         endBar();
-        TScriptedUserInterface::ErrorMessage(text);
         std::cout.flush();
         std::cerr << text << '\n';
         std::cerr.flush();
@@ -123,14 +122,6 @@ public:
             draw(FShown);
         else if (FTerminal && !text.empty())
             draw(0);
-    }
-    // The message pump of a running step: where an interrupt that came as
-    // the step started is heard.
-    void ProcessMessages() override
-    {
-        if (gInterrupted.load())
-            if (TVekoraCore* core = gCore.load())
-                core->requestStop();
     }
     // A line of the report on standard output, the bar cleared first and
     // drawn again below it, so the two never share a line of the terminal.
@@ -179,9 +170,9 @@ private:
 bool applyAdjustments(const TCliOptions& opt, TVekoraCore& core)
 {
     const TWorkspace& ws = core.workspace();
-    const std::string x = opt.dx.value_or(std::to_string(ws.DeltaX));
-    const std::string y = opt.dy.value_or(std::to_string(ws.DeltaY));
-    const std::string size = opt.size.value_or(FormatGeneral(ws.SizeFactor, DecimalSeparator()));
+    const std::string x = opt.dx.value_or(std::to_string(ws.DeltaX()));
+    const std::string y = opt.dy.value_or(std::to_string(ws.DeltaY()));
+    const std::string size = opt.size.value_or(FormatGeneral(ws.SizeFactor(), DecimalSeparator()));
     const auto error = core.SetImageAdjustments(x, y, size);
     if (error)
         core.ui().ErrorMessage(*error);
@@ -218,12 +209,13 @@ private:
     // Runs one step; false when it was not done. An interrupt between steps
     // stops the run there.
     bool step(const std::function<TOutcome()>& action);
-    // Runs one save command with its dialog answered; true when it wrote.
-    bool save(TOutcome (TVekoraCore::*command)(), const std::string& name);
+    std::string outFile(const std::string& name) const { return (out / name).string(); }
+    // The machine as the options give it to the image steps.
+    TImageRunRequest imageRun() const;
     bool writeReport();
     // check: check.csv and the flagged specimens on standard output.
     bool checkStudy();
-    // --plots: the plot windows' images, each through the save-image dialog.
+    // --plots: the plot windows' images, each as "Save image ..." saves it.
     bool savePlots(bool images);
     // The program's close steps (the settings saved), then the exit status.
     int close(bool ok);
@@ -247,17 +239,19 @@ bool TCliRun::step(const std::function<TOutcome()>& action)
     return done(outcome);
 }
 
-bool TCliRun::save(TOutcome (TVekoraCore::*command)(), const std::string& name)
+TImageRunRequest TCliRun::imageRun() const
 {
-    ui.saveFiles = {(out / name).string()};
-    return step([&] { return (core.*command)(); });
+    TImageRunRequest request;
+    request.threads = opt.threads;
+    request.memoryBudget = opt.memoryMB > 0 ? opt.memoryMB << 20 : core.workspace().ImageMemory();
+    return request;
 }
 
 bool TCliRun::checkStudy()
 {
-    TStudyCheck check;
-    if (!step([&] { return core.CheckStudyClick(check); }))
+    if (!step([&] { return core.CheckStudyClick(); }))
         return false;
+    const TStudyCheck& check = *core.workspace().StudyCheck();
     std::ostringstream csv;
     WriteStudyCheckCsv(csv, check);
     const std::filesystem::path file = out / "check.csv";
@@ -291,8 +285,6 @@ int TCliRun::run()
     TStartup startup;
     startup.settingsFile = opt.settings;
     bool ok = done(core.FormCreate(startup));
-    if (opt.memoryMB > 0)
-        core.setImageMemory(opt.memoryMB << 20);
     if (opt.decimal) {
         if (*opt.decimal == ',')
             core.DecimalMenuCommaClick();
@@ -313,62 +305,58 @@ int TCliRun::run()
         core.PageControlChange(TMode::Target);
     else if (opt.command == "targets")
         core.PageControlChange(TMode::Targets);
-    core.setImageThreads(opt.threads);
-    core.setImageSpread(opt.sd || opt.coverage || opt.coveredAverage, opt.coveredAverage);
 
-    ui.files = {opt.operands[0]};
-    ok = step([&] { return core.OpenButtonClick(); }) && ok;
+    ok = step([&] { return core.OpenDataFile(opt.operands[0]); }) && ok;
     if (ok && opt.command != "info")
         ok = applyAdjustments(opt, core);
-    const bool images = ok && core.workspace().Data->AnyImages() && !opt.noImages;
+    const bool images = ok && core.workspace().data().anyImages() && !opt.noImages;
     if (ok && opt.command == "check") {
         ok = checkStudy();
     } else if (ok && opt.command == "consensus") {
         ok = step([&] { return core.GPAActionExecute(); });
     } else if (ok && opt.command == "target") {
-        ui.files = {opt.operands[1]};
-        ok = step([&] { return core.OpenTargetActionExecute(); })
+        ok = step([&] { return core.OpenTargetFile(opt.operands[1]); })
             && step([&] { return core.ProcrustesFitTargetActionExecute(); });
     } else if (ok && opt.command == "targets") {
-        ui.files = {opt.operands[1]};
-        ok = step([&] { return core.OpenEstimatesActionExecute(); });
+        ok = step([&] { return core.OpenEstimatesFile(opt.operands[1]); });
     }
     const std::string type = "." + opt.imageType;
     if (ok && (opt.command == "consensus" || opt.command == "target")) {
         // every landmark file is tried, whatever became of the one before
-        ok = save(&TVekoraCore::SaveConsensusClick, "consensus.vek") && ok;
-        ok = save(&TVekoraCore::SaveAlignedClick, "aligned.vek") && ok;
-        ok = save(&TVekoraCore::SaveAlignedClick, "aligned.qmx") && ok;
+        ok = step([&] { return core.SaveConsensusAs(outFile("consensus.vek")); }) && ok;
+        ok = step([&] { return core.SaveAlignedAs(outFile("aligned.vek")); }) && ok;
+        ok = step([&] { return core.SaveAlignedAs(outFile("aligned.qmx")); }) && ok;
         if (ok && images) {
             // "Unwarp" writes each image as "Save all unwarped images ..."
             // would, as soon as it is made, and keeps none: the run holds
             // only what it still has to write, and the sums of the average.
             // With --plots the images stay in the store (spilled beyond its
             // budget) for the unwarped-image plots.
-            core.setSaveAsUnwarped((out / ("unw" + type)).string(), opt.plots);
-            ok = step([&] { return core.UnwarpImagesActionExecute(); })
-                && step([&] { return core.AverageImagesActionExecute(); });
-            core.setSaveAsUnwarped(std::nullopt, true);
-            if (ok) {
-                std::string written;
-                ui.saveFiles = {(out / ("average" + type)).string()};
-                ok = step([&] { return core.SaveImageDialog(*core.workspace().AverageBitmap, written); });
-            }
-            const TWorkspace& ws = core.workspace();
-            for (const auto& [asked, image, name] : {std::tuple {opt.sd, ws.DeviationBitmap.get(), "sd"},
-                     std::tuple {opt.coverage, ws.CoverageBitmap.get(), "coverage"}}) {
-                if (!ok || !asked || !image)
-                    continue;
-                std::string written;
-                ui.saveFiles = {(out / (name + type)).string()};
-                ok = step([&] { return core.SaveImageDialog(*image, written); });
+            TUnwarpRequest unwarp;
+            unwarp.run = imageRun();
+            unwarp.saveAs = outFile("unw" + type);
+            unwarp.keepImages = opt.plots;
+            unwarp.gatherSpread = opt.sd || opt.coverage || opt.coveredAverage;
+            unwarp.coveredAverage = opt.coveredAverage;
+            ok = step([&] { return core.UnwarpImagesActionExecute(unwarp); })
+                && step([&] { return core.AverageImagesActionExecute(imageRun()); });
+            const TImageResults& results = core.workspace().images();
+            if (ok)
+                ok = step([&] { return core.SaveImageAs(*results.AverageBitmap(), outFile("average" + type)); });
+            for (const auto& [asked, image, name] : {std::tuple {opt.sd, results.DeviationBitmap(), "sd"},
+                     std::tuple {opt.coverage, results.CoverageBitmap(), "coverage"}}) {
+                if (ok && asked && image)
+                    ok = step([&] { return core.SaveImageAs(*image, outFile(name + type)); });
             }
         }
     } else if (ok && opt.command == "targets" && images) {
-        ok = step([&] { return core.EstimateImagesActionExecute(); });
+        ok = step([&] { return core.EstimateImagesActionExecute(imageRun()); });
         if (ok) {
-            ui.imageFileName = "est" + type;
-            ok = save(&TVekoraCore::SaveEstimatesClick, "estimates.vek");
+            TSaveEstimatesRequest save;
+            save.vekFile = outFile("estimates.vek");
+            save.imageName = "est" + type;
+            save.threads = opt.threads;
+            ok = step([&] { return core.SaveEstimatesAs(save); });
         }
     }
     if (stopped || gInterrupted.load()) {
@@ -393,15 +381,13 @@ bool TCliRun::savePlots(bool images)
     plots.height = opt.plotHeight;
     plots.points = opt.points;
     plots.vectors = opt.vectors;
-    return SaveCliPlots(core, plots, [this](const std::string& name, const QImage& image) {
-        std::string written;
-        ui.saveFiles = {(out / name).string()};
-        return done(core.SaveImageDialog(image, written));
-    });
+    return SaveCliPlots(core, plots,
+        [this](const std::string& name, const QImage& image) { return done(core.SaveImageAs(image, outFile(name))); });
 }
 
 int TCliRun::close(bool ok)
 {
+    // vekora-cli answers every question "Yes": nothing keeps it open.
     if (core.FormCloseQuery())
         ok = done(core.FormClose()) && ok;
     std::cout.flush();
@@ -413,7 +399,6 @@ int TCliRun::close(bool ok)
 }
 
 } // namespace
-
 bool CliDrawsPlots(int argc, char** argv)
 {
     const TCliArgs args = ParseCliArgs(std::vector<std::string>(argv + 1, argv + argc));

@@ -4,8 +4,8 @@
 #include "imaging/imagefiles.h"
 #include "model/exception.h"
 #include "model/numfmt.h"
+#include "model/progress.h"
 #include "model/specimen.h"
-#include "numerics/computehooks.h"
 
 #include <QSize>
 
@@ -94,29 +94,9 @@ void checkSizes(TStudyCheck& check)
     }
 }
 
-struct TGaugeShown {
-    const TComputeHooks& hooks;
-    explicit TGaugeShown(const TComputeHooks& h) : hooks(h)
-    {
-        if (hooks.hasGauge()) {
-            hooks.showGauge(true);
-            hooks.setProgress(0);
-        }
-        hooks.busy();
-    }
-    ~TGaugeShown()
-    {
-        if (hooks.hasGauge())
-            hooks.showGauge(false);
-        hooks.restore();
-    }
-    TGaugeShown(const TGaugeShown&) = delete;
-    TGaugeShown& operator=(const TGaugeShown&) = delete;
-};
-
 } // namespace
 
-void CheckPhotographs(TStudyCheck& check, const TdataList& data, const std::string& dataDir, const TComputeHooks& hooks,
+void CheckPhotographs(TStudyCheck& check, const TdataList& data, const std::string& dataDir, TProgress& progress,
     const TPhotoCheckOptions& options)
 {
     const int nSpec = data.Count();
@@ -139,12 +119,12 @@ void CheckPhotographs(TStudyCheck& check, const TdataList& data, const std::stri
     if (named == 0)
         return;
 
-    const TGaugeShown gauge(hooks);
+    progress.setPercent(0);
     const int every = options.Decode ? 1 : 200;
     for (int i = 0; i < nSpec; ++i) {
         if (i > 0 && i % every == 0) {
-            hooks.setProgress(100.0 * i / nSpec);
-            hooks.processMessages();
+            progress.setShare(100.0 * i / nSpec);
+            progress.checkStop();
         }
         const TSpecimen& s = data[i];
         TCheckRow& row = check.Rows[static_cast<size_t>(i)];
@@ -178,14 +158,14 @@ void CheckPhotographs(TStudyCheck& check, const TdataList& data, const std::stri
         checkLandmarks(check, i, s);
     }
     checkSizes(check);
-    hooks.setProgress(100);
+    progress.setPercent(100);
 }
 
 TStudyCheck CheckStudy(const TdataList& data, const TSpecimen* consensus, const std::string& dataDir,
-    const TComputeHooks& hooks, const TPhotoCheckOptions& options)
+    TProgress& progress, const TPhotoCheckOptions& options)
 {
     TStudyCheck check = CheckShapes(data, consensus);
-    CheckPhotographs(check, data, dataDir, hooks, options);
+    CheckPhotographs(check, data, dataDir, progress, options);
     return check;
 }
 

@@ -8,7 +8,7 @@ namespace vek {
 
 class TSpecimen;
 class TdataList;
-struct TComputeHooks;
+class TProgress;
 
 struct TPhotoCheckOptions {
     // Decode every photograph in full as well, so that a file whose header
@@ -26,14 +26,14 @@ struct TPhotoCheckOptions {
 // "landmark outside" (outside the photograph's 0..width x 0..height, y
 // counted upwards from the bottom edge as landmarks are) and "EXIF
 // orientation" (2 to 8). Image names resolve against dataDir as when the
-// data are loaded. The gauge moves and window messages are let through
-// every 200 specimens when hooks are given. Pass the data in data-file units.
-void CheckPhotographs(TStudyCheck& check, const TdataList& data, const std::string& dataDir, const TComputeHooks& hooks,
+// data are loaded. The gauge moves and a stop is heard every 200 specimens.
+// Pass the data in data-file units.
+void CheckPhotographs(TStudyCheck& check, const TdataList& data, const std::string& dataDir, TProgress& progress,
     const TPhotoCheckOptions& options = {});
 
 // The whole check: CheckShapes (numerics/studycheck.h), then
 // CheckPhotographs. The consensus may be absent (see CheckShapes).
 TStudyCheck CheckStudy(const TdataList& data, const TSpecimen* consensus, const std::string& dataDir,
-    const TComputeHooks& hooks, const TPhotoCheckOptions& options = {});
+    TProgress& progress, const TPhotoCheckOptions& options = {});
 
 } // namespace vek

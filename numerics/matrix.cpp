@@ -1,8 +1,8 @@
 #include "numerics/matrix.h"
 
 #include "model/exception.h"
+#include "model/progress.h"
 #include "model/vectors.h"
-#include "numerics/computehooks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -93,36 +93,35 @@ const char* const SingularLU = "LUDCMP: Problem in calculation - matrix is singu
 // (j - 1)^2 / 2 steps above the diagonal and (n - j + 1)(j - 1) below it.
 class TFactorProgress {
 public:
-    TFactorProgress(const TComputeHooks* hooks, const std::string& what, int n)
-        : FHooks(hooks && n > 300 ? hooks : nullptr), FWhat(what), Fn(n)
+    TFactorProgress(TProgress* progress, const std::string& what, int n)
+        : FProgress(progress && n > 300 ? progress : nullptr), FWhat(what), Fn(n)
     {
-        if (!FHooks)
+        if (!FProgress)
             return;
         for (int j = 1; j <= n; ++j)
             FTotal += cost(j);
         FLast = std::chrono::steady_clock::now();
-        FHooks->checkStop();
-        FHooks->progressText(FWhat + ": 0 %");
+        FProgress->checkStop();
+        FProgress->setText(FWhat + ": 0 %");
     }
     // After column j.
     void column(int j)
     {
-        if (!FHooks)
+        if (!FProgress)
             return;
         FDone += cost(j);
         const auto now = std::chrono::steady_clock::now();
         if (now - FLast < std::chrono::milliseconds(50))
             return;
         FLast = now;
-        FHooks->checkStop();
-        FHooks->progressText(FWhat + ": " + std::to_string(static_cast<int>(100 * FDone / FTotal)) + " %");
-        FHooks->processMessages();
+        FProgress->checkStop();
+        FProgress->setText(FWhat + ": " + std::to_string(static_cast<int>(100 * FDone / FTotal)) + " %");
     }
 
 private:
     double cost(int j) const { return 0.5 * (j - 1.0) * (j - 1.0) + (Fn - j + 1.0) * (j - 1.0) + 1; }
 
-    const TComputeHooks* FHooks;
+    TProgress* FProgress;
     const std::string& FWhat;
     int Fn;
     double FTotal = 0;
@@ -131,9 +130,9 @@ private:
 };
 
 template <class Acc>
-void ludcmp(const Acc& a, int n, TiVect& index, double& d, const TComputeHooks* hooks, const std::string& what)
+void ludcmp(const Acc& a, int n, TiVect& index, double& d, TProgress* progress, const std::string& what)
 {
-    TFactorProgress progress(hooks, what, n);
+    TFactorProgress columns(progress, what, n);
     std::vector<double> scale(static_cast<size_t>(n > 0 ? n : 0));
     d = 1.0;
     for (int i = 1; i <= n; ++i) {
@@ -189,7 +188,7 @@ void ludcmp(const Acc& a, int n, TiVect& index, double& d, const TComputeHooks* 
             for (int i = j + 1; i <= n; ++i)
                 a.put(i, j, a.get(i, j) * r);
         }
-        progress.column(j);
+        columns.column(j);
     }
     if (a.get(n, n) == 0)
         a.put(n, n, 1e-20);
@@ -213,8 +212,7 @@ struct RawVect {
     void put(int i, double x) const { p[i - 1] = x; }
 };
 
-template <class Acc, class Vec>
-void lubksbImpl(const Acc& a, int n, const TiVect& index, const Vec& b, const TComputeHooks* hooks)
+template <class Acc, class Vec> void lubksbImpl(const Acc& a, int n, const TiVect& index, const Vec& b)
 {
     int first = 0;
     for (int i = 1; i <= n; ++i) {
@@ -228,8 +226,6 @@ void lubksbImpl(const Acc& a, int n, const TiVect& index, const Vec& b, const TC
             first = i;
         }
         b.put(i, s);
-        if (hooks && i % 200 == 0)
-            hooks->processMessages();
     }
     for (int i = n; i >= 1; --i) {
         double s = b.get(i);
@@ -247,26 +243,26 @@ void lubksbImpl(const Acc& a, int n, const TiVect& index, const Vec& b, const TC
 
 } // namespace
 
-void LUDCMP(Tmatrix& a, int n, TiVect& index, double& d, const TComputeHooks* hooks, const std::string& what)
+void LUDCMP(Tmatrix& a, int n, TiVect& index, double& d, TProgress* progress, const std::string& what)
 {
     if (fullAndLarge(a, n))
-        ludcmp(FullAccess {a.fullData(), a.nCols()}, n, index, d, hooks, what);
+        ludcmp(FullAccess {a.fullData(), a.nCols()}, n, index, d, progress, what);
     else
-        ludcmp(CheckedAccess {a}, n, index, d, hooks, what);
+        ludcmp(CheckedAccess {a}, n, index, d, progress, what);
 }
 
-void lubksb(const Tmatrix& a, int n, const TiVect& index, TVect& b, const TComputeHooks* hooks)
+void lubksb(const Tmatrix& a, int n, const TiVect& index, TVect& b)
 {
     bool fast = fullAndLarge(a, n) && index.n() >= n && b.n() >= n;
     for (int i = 1; fast && i <= n; ++i)
         fast = index.raw()[i - 1] >= 1 && index.raw()[i - 1] <= n;
     if (fast)
-        lubksbImpl(FullReader {a.fullData(), a.nCols()}, n, index, RawVect {b.raw()}, hooks);
+        lubksbImpl(FullReader {a.fullData(), a.nCols()}, n, index, RawVect {b.raw()});
     else
-        lubksbImpl(CheckedReader {a}, n, index, CheckedVect {b}, hooks);
+        lubksbImpl(CheckedReader {a}, n, index, CheckedVect {b});
 }
 
-void MatMultABt(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C, const TComputeHooks* hooks)
+void MatMultABt(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C)
 {
     if (A.nCols() != B.nCols())
         throw EvekException("Matrix operation (A*Bt) not defined");
@@ -282,8 +278,6 @@ void MatMultABt(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C,
                 sum += A.Getij(i, k) * B.Getij(j, k);
             C->Putij(i, j, sum);
         }
-        if (hooks && i % 200 == 0)
-            hooks->processMessages();
     }
 }
 

@@ -8,7 +8,7 @@ namespace vek {
 
 class TiVect;
 class TVect;
-struct TComputeHooks;
+class TProgress;
 
 // The storage kinds of a matrix. The d and s flavours of the symmetric kinds
 // are told apart by their value only; the Half kinds keep the lower triangle.
@@ -131,19 +131,17 @@ private:
 
 // LU decomposition with scaled partial pivoting of rows and columns 1..n of a,
 // in place. index(j) receives the row exchanged with row j at step j, d the
-// parity of the exchanges (+1 or -1). With hooks, a matrix of more than 300
-// rows, which takes a while, shows `what` and how far it is ("...: 45 %") in
-// the progress text, lets window messages run every 50 ms or so and raises
-// EvekStopped once a stop is asked for.
-void LUDCMP(
-    Tmatrix& a, int n, TiVect& index, double& d, const TComputeHooks* hooks = nullptr, const std::string& what = {});
+// parity of the exchanges (+1 or -1). With progress, a matrix of more than
+// 300 rows, which takes a while, shows `what` and how far it is ("...: 45 %")
+// in the progress text every 50 ms or so and raises EvekStopped once a stop
+// is asked for.
+void LUDCMP(Tmatrix& a, int n, TiVect& index, double& d, TProgress* progress = nullptr, const std::string& what = {});
 
 // Solves with a decomposition from LUDCMP; b holds the right-hand side in
-// elements 1..n and receives the solution. hooks, when given, let the user
-// interface process pending events every 200 rows.
-void lubksb(const Tmatrix& a, int n, const TiVect& index, TVect& b, const TComputeHooks* hooks = nullptr);
+// elements 1..n and receives the solution.
+void lubksb(const Tmatrix& a, int n, const TiVect& index, TVect& b);
 
 // C = A times the transpose of B; C is created ("A*Bt=C") when it holds none.
-void MatMultABt(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C, const TComputeHooks* hooks = nullptr);
+void MatMultABt(const Tmatrix& A, const Tmatrix& B, std::unique_ptr<Tmatrix>& C);
 
 } // namespace vek

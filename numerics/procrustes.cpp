@@ -2,14 +2,15 @@
 
 #include "model/exception.h"
 #include "model/numfmt.h"
+#include "model/progress.h"
 #include "model/specimen.h"
 #include "model/vectors.h"
-#include "numerics/computehooks.h"
 #include "numerics/matrix.h"
 #include "numerics/svd.h"
 
-#include <chrono>
 #include <cmath>
+#include <functional>
+#include <new>
 
 namespace vek {
 
@@ -86,27 +87,6 @@ void setBounds(TSpecimen& Ref, TdataList& Aligned, TBounds& Bounds)
     }
 }
 
-// Lets window messages run every 50 ms or so within a long loop, and hears a
-// stop there.
-class TPump {
-public:
-    explicit TPump(const TComputeHooks& hooks) : FHooks(hooks), FLast(std::chrono::steady_clock::now()) { }
-    void operator()()
-    {
-        FHooks.checkStop();
-        const auto now = std::chrono::steady_clock::now();
-        if (now - FLast >= std::chrono::milliseconds(50)) {
-            FLast = now;
-            FHooks.processMessages();
-            FHooks.checkStop();
-        }
-    }
-
-private:
-    const TComputeHooks& FHooks;
-    std::chrono::steady_clock::time_point FLast;
-};
-
 void writeLine(const AddProc& add, const std::string& line)
 {
     if (add)
@@ -125,7 +105,7 @@ template <class P> void projectPoints(P* p, const P* r, unsigned n)
             p[i][j] = (r[i][j] + p[i][j]) - s * r[i][j];
 }
 
-void runGPA(const AddProc& add, const TComputeHooks& hooks, std::unique_ptr<TSpecimen>& Ref, TdataList& Data,
+void runGPA(const AddProc& add, TProgress& progress, std::unique_ptr<TSpecimen>& Ref, TdataList& Data,
     std::unique_ptr<TdataList>& Aligned, TBounds& Bounds, std::unique_ptr<TSpecimen>& Mean)
 {
     const int nSpec = Data.Count();
@@ -149,15 +129,14 @@ void runGPA(const AddProc& add, const TComputeHooks& hooks, std::unique_ptr<TSpe
 
     int pass = 0;
     double change = 0;
-    TPump pump(hooks);
     do {
         ++pass;
-        hooks.progressText("GPA pass " + std::to_string(pass));
-        pump();
+        progress.setText("GPA pass " + std::to_string(pass));
+        progress.checkStop();
         Mean->clear();
         for (int j = 0; j < nSpec; ++j) {
             if (j % 256 == 255)
-                pump();
+                progress.checkStop();
             TSpecimen& S = Data[j];
             TSpecimen* A;
             if (pass == 1) {
@@ -178,12 +157,9 @@ void runGPA(const AddProc& add, const TComputeHooks& hooks, std::unique_ptr<TSpe
         }
         Mean->Normalize();
         change = Mean->Diff(*Ref);
-        if (hooks.hasGauge())
-            hooks.setProgress((1 - change) * 100);
+        progress.setShare((1 - change) * 100);
         writeLine(add, FormatInt(pass, 5) + ' ' + FormatFixed(change, 10, 8));
         Ref->Copy(*Mean);
-        if (pass % 10 == 0)
-            hooks.processMessages();
     } while (!(change < 1e-7) && pass <= 15);
 
     ProjectToTangent(*Aligned, *Ref);
@@ -196,7 +172,7 @@ void runGPA(const AddProc& add, const TComputeHooks& hooks, std::unique_ptr<TSpe
     setBounds(*Ref, *Aligned, Bounds);
 }
 
-void runLsfit(const AddProc& add, const TComputeHooks& hooks, TSpecimen& Ref, TdataList& Data,
+void runLsfit(const AddProc& add, TProgress& progress, TSpecimen& Ref, TdataList& Data,
     std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
 {
     const int nSpec = Data.Count();
@@ -215,12 +191,11 @@ void runLsfit(const AddProc& add, const TComputeHooks& hooks, TSpecimen& Ref, Td
     writeLine(add, " ");
     writeLine(add, "LS computations:");
 
-    TPump pump(hooks);
     for (int i = 1; i <= nSpec; ++i) {
-        if (i % 64 == 1) {
-            hooks.progressText("Fitting specimen " + std::to_string(i) + " of " + std::to_string(nSpec));
-            pump();
-        }
+        if (i % 64 == 1)
+            progress.setText("Fitting specimen " + std::to_string(i) + " of " + std::to_string(nSpec));
+        if (i % 256 == 1)
+            progress.checkStop();
         TSpecimen& S = Data[i - 1];
         checkShape(S, i, Ref.nLM(), is2D);
         checkSize(S, "Specimen " + std::to_string(i));
@@ -229,10 +204,7 @@ void runLsfit(const AddProc& add, const TComputeHooks& hooks, TSpecimen& Ref, Td
         TSpecimen& A = Aligned->Add(newAligned(S, i, n, Ref.nDims()));
         fit(S, Ref, A, Ref.nLM());
         A.Centroids();
-        if (hooks.hasGauge())
-            hooks.setProgress(static_cast<double>((i - 1) * 100LL) / nSpec);
-        if (i % 200 == 0)
-            hooks.processMessages();
+        progress.setShare(static_cast<double>((i - 1) * 100LL) / nSpec);
     }
 
     ProjectToTangent(*Aligned, Ref);
@@ -247,13 +219,33 @@ void runLsfit(const AddProc& add, const TComputeHooks& hooks, TSpecimen& Ref, Td
 
 } // namespace
 
-bool ComputeGPA(const AddProc& report, const TComputeHooks& hooks, std::unique_ptr<TSpecimen>& Ref, TdataList& Data,
+namespace {
+// Runs a computation whose half-built results `discard` drops on every way
+// out but success. Running out of memory is told as a message and gives
+// false; every other error is raised again.
+bool computeOrDiscard(TProgress& progress, const std::function<void()>& compute, const std::function<void()>& discard)
+{
+    try {
+        compute();
+    } catch (const std::bad_alloc&) {
+        discard();
+        progress.message("Out of memory allocating arrays");
+        return false;
+    } catch (...) {
+        discard();
+        throw;
+    }
+    return true;
+}
+} // namespace
+
+bool ComputeGPA(const AddProc& report, TProgress& progress, std::unique_ptr<TSpecimen>& Ref, TdataList& Data,
     std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
 {
     std::unique_ptr<TSpecimen> Mean;
     // A half-built consensus or aligned list is never left behind.
-    const bool ok = RunUnderGauge(
-        hooks, false, [&] { runGPA(report, hooks, Ref, Data, Aligned, Bounds, Mean); },
+    const bool ok = computeOrDiscard(
+        progress, [&] { runGPA(report, progress, Ref, Data, Aligned, Bounds, Mean); },
         [&] {
             Mean.reset();
             Aligned.reset();
@@ -263,14 +255,14 @@ bool ComputeGPA(const AddProc& report, const TComputeHooks& hooks, std::unique_p
     return ok;
 }
 
-bool lsfit2(const AddProc& report, const TComputeHooks& hooks, TSpecimen& Ref, TdataList& Data,
+bool lsfit2(const AddProc& report, TProgress& progress, TSpecimen& Ref, TdataList& Data,
     std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
 {
     Aligned.reset();
     Ref.setOrigCentroid(Ref.Centroid());
     Ref.setOrigCsize(Ref.csize());
-    return RunUnderGauge(
-        hooks, true, [&] { runLsfit(report, hooks, Ref, Data, Aligned, Bounds); }, [&] { Aligned.reset(); });
+    return computeOrDiscard(
+        progress, [&] { runLsfit(report, progress, Ref, Data, Aligned, Bounds); }, [&] { Aligned.reset(); });
 }
 
 void AlignXY(const Txy& X, const TSpecimen& Ref, Txy& Out)

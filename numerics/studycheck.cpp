@@ -2,8 +2,8 @@
 
 #include "model/exception.h"
 #include "model/numfmt.h"
+#include "model/progress.h"
 #include "model/specimen.h"
-#include "numerics/computehooks.h"
 #include "numerics/procrustes.h"
 
 #include <algorithm>
@@ -192,7 +192,8 @@ std::unique_ptr<TSpecimen> unitConsensusByGPA(const TdataList& data, const std::
     std::unique_ptr<TSpecimen> ref;
     std::unique_ptr<TdataList> aligned;
     TBounds bounds;
-    if (!ComputeGPA(AddProc(), TComputeHooks(), ref, work, aligned, bounds))
+    TQuietProgress quiet;
+    if (!ComputeGPA(AddProc(), quiet, ref, work, aligned, bounds))
         throw EvekException("Out of memory allocating arrays");
     return ref;
 }

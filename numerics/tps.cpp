@@ -57,7 +57,7 @@ constexpr double kThinnest = 1e-5;
 } // namespace
 
 void ComputeLMatrix(
-    const TSpecimen& Source, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& Index, const TComputeHooks* hooks)
+    const TSpecimen& Source, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& Index, TProgress* progress)
 {
     const int n = static_cast<int>(Source.nLM());
     if (!L)
@@ -109,7 +109,7 @@ void ComputeLMatrix(
         throw EvekException(kColinear);
     double parity = 0;
     try {
-        LUDCMP(l, n + 3, *Index, parity, hooks, "Setting up the spline of " + std::to_string(n) + " landmarks");
+        LUDCMP(l, n + 3, *Index, parity, progress, "Setting up the spline of " + std::to_string(n) + " landmarks");
     } catch (const EvekStopped&) {
         throw; // a stop is no fault of the landmarks
     } catch (const EvekException&) {
@@ -117,8 +117,7 @@ void ComputeLMatrix(
     }
 }
 
-void SplineCoefficients(
-    const TSpecimen& Target, const Tmatrix& L, const TiVect& Index, Txy& W, const TComputeHooks* hooks)
+void SplineCoefficients(const TSpecimen& Target, const Tmatrix& L, const TiVect& Index, Txy& W)
 {
     const int n = static_cast<int>(Target.nLM());
     TVect b(n + 3);
@@ -128,7 +127,7 @@ void SplineCoefficients(
         b.Puti(n + 1, 0);
         b.Puti(n + 2, 0);
         b.Puti(n + 3, 0);
-        lubksb(L, n + 3, Index, b, hooks);
+        lubksb(L, n + 3, Index, b);
         for (int j = 1; j <= n + 3; ++j)
             W.Putij(j, c, b.geti(j));
     }

@@ -9,7 +9,7 @@ namespace vek {
 class TSpecimen;
 class Tmatrix;
 class TiVect;
-struct TComputeHooks;
+class TProgress;
 
 // The thin-plate spline from a 2-D source configuration of n landmarks onto a
 // target configuration of the same landmarks, with the kernel U = d ln d of
@@ -18,16 +18,15 @@ struct TComputeHooks;
 // Builds the (n+3) x (n+3) matrix L of the source and factors it in place
 // with LUDCMP. L is created ("L matrix", Rectangular) and Index (n+3
 // elements) when they hold none. The factoring costs n^3 / 3 steps: with
-// hooks, a system of many landmarks says how far it is in the progress text,
-// lets window messages run and stops when asked (EvekStopped).
+// progress, a system of many landmarks says how far it is in the progress
+// text and stops when asked (EvekStopped).
 void ComputeLMatrix(const TSpecimen& Source, std::unique_ptr<Tmatrix>& L, std::unique_ptr<TiVect>& Index,
-    const TComputeHooks* hooks = nullptr);
+    TProgress* progress = nullptr);
 
 // Solves for the coefficients that map the source onto Target: W (n+3 points,
 // existing) receives the kernel weights in points 1..n and the affine part
 // a0, ax, ay in points n+1..n+3, x-output first, y-output second.
-void SplineCoefficients(
-    const TSpecimen& Target, const Tmatrix& L, const TiVect& Index, Txy& W, const TComputeHooks* hooks = nullptr);
+void SplineCoefficients(const TSpecimen& Target, const Tmatrix& L, const TiVect& Index, Txy& W);
 
 // The spline at point: out receives (f_x, f_y). Without coefficients (W null)
 // it returns at once and out keeps its value.

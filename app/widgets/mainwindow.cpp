@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace vek {
 
@@ -46,8 +47,9 @@ namespace {
 const std::string kPlacementKey = "VekoraF"; // its placement in "WinPos"
 } // namespace
 
-TVekoraF::TVekoraF(TUserInterface& ui, QWidget* parent)
-    : QMainWindow(parent), FCore(ui), FPlots(FCore, FWindows, this, [this] {
+TVekoraF::TVekoraF(TWindowUi& ui, QWidget* parent)
+    : QMainWindow(parent), FUi(ui), FCore(ui, TStepThread::Worker), FUserActions(FCore, ui),
+      FPlots(FCore, FUserActions, FWindows, this, [this] {
           if (FReport) {
               FReport->show();
               FReport->raise();
@@ -61,6 +63,7 @@ TVekoraF::TVekoraF(TUserInterface& ui, QWidget* parent)
     buildMenu();
     connect(&FCore, &TVekoraCore::stateChanged, this, &TVekoraF::updateActions);
     connect(&FCore, &TVekoraCore::closeWindowsRequested, this, [this](unsigned windows) { FWindows.close(windows); });
+    connect(&FCore, &TVekoraCore::actionFinished, this, &TVekoraF::actionFinished);
     setAcceptDrops(true);
     updateActions();
 }
@@ -71,11 +74,11 @@ void TVekoraF::FormCreate(const TStartup& startup)
 {
     FCore.FormCreate(startup);
     // The report collects lines from the start; "View report" shows it.
-    FReport = new TvekLstF(FCore.ui(), FCore.settings(), this);
+    FReport = new TvekLstF(FUi, FCore.settings(), this);
     FReport->Setup(kProgName, kProgVersion, kCopyYear, 1);
     FReport->Initialize();
     FCore.setReportProc([report = FReport](const std::string& line) { report->add(line); });
-    ApplyStoredStyle(FCore.workspace().StyleName);
+    ApplyStoredStyle(FCore.workspace().StyleName());
     FPlaced = LoadWindowPlacement(*this, FCore.settings(), kPlacementKey);
     updateActions();
 }
@@ -111,36 +114,46 @@ void TVekoraF::execute(TAction a)
 {
     // what runs, beside the gauge, until the step says more
     FProgress->setActivity(action(a)->text());
+    TOutcome outcome = TOutcome::Done;
     switch (a) {
     case TAction::OpenData:
-        OpenButtonClick();
+        outcome = FUserActions.OpenData();
+        rememberDataFile(outcome);
         break;
     case TAction::GPA:
-        FCore.GPAActionExecute();
+        outcome = FCore.GPAActionExecute();
         break;
     case TAction::OpenTarget:
-        FCore.OpenTargetActionExecute();
+        outcome = FUserActions.OpenTarget();
         break;
     case TAction::ProcrustesFitTarget:
-        FCore.ProcrustesFitTargetActionExecute();
+        outcome = FCore.ProcrustesFitTargetActionExecute();
         break;
     case TAction::UnwarpImages:
-        FCore.UnwarpImagesActionExecute();
+        outcome = FUserActions.Unwarp();
         break;
     case TAction::AverageImages:
-        FCore.AverageImagesActionExecute();
+        outcome = FUserActions.Average();
         break;
     case TAction::OpenEstimates:
-        FCore.OpenEstimatesActionExecute();
+        outcome = FUserActions.OpenTargets();
         break;
     case TAction::EstimateImages:
-        FCore.EstimateImagesActionExecute();
+        outcome = FUserActions.Estimate();
         break;
     default:
         FPlots.open(a);
         break;
     }
+    if (outcome != TOutcome::Running)
+        FProgress->setActivity(QString());
+}
+
+void TVekoraF::actionFinished(TOutcome outcome)
+{
     FProgress->setActivity(QString());
+    if (std::exchange(FRememberLoad, false) && outcome == TOutcome::Done && FCore.settings())
+        AddRecentFile(*FCore.settings(), FCore.workspace().data().DataFileName());
 }
 
 QPushButton* TVekoraF::makeButton(const char* objectName, TAction a, const QString& caption)
@@ -411,7 +424,7 @@ void TVekoraF::buildMenu()
         const std::string error = StoreActiveStyle(FCore.settings(), active);
         FCore.setStyleName(active);
         if (!error.empty())
-            FCore.ui().ErrorMessage(error);
+            FUi.ErrorMessage(error);
     });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -456,9 +469,9 @@ void TVekoraF::updateActions()
         QLabel* lab = FLabels[static_cast<std::size_t>(l)];
         lab->setText(ToQString(v.label(which)));
         // a label that shows a file's name has the whole path as its tip
-        const std::string& path = which == TLabel::target_lab ? ws.TargetFileName
-            : which == TLabel::estimates_lab                  ? ws.EstimatesFileName
-                                                              : ws.DataFileName;
+        const std::string& path = which == TLabel::target_lab ? ws.reference().TargetFileName()
+            : which == TLabel::estimates_lab                  ? ws.estimates().EstimatesFileName()
+                                                              : ws.data().DataFileName();
         const bool named = !path.empty() && std::filesystem::path(path).filename().string() == v.label(which);
         lab->setToolTip(named ? ToQString(path) : QString());
     }
@@ -467,7 +480,9 @@ void TVekoraF::updateActions()
         if (QMenu* menu = FMenus[static_cast<std::size_t>(m)])
             menu->setEnabled(v.usable(static_cast<TMenu>(m)));
     FImageAdjustments->setEnabled(v.usable(TMenu::ImageAdjustments));
-    FCheckStudy->setEnabled(v.usable(TAction::PlotData)); // data are loaded
+    FCheckStudy->setEnabled(v.usable(TCommand::CheckStudy));
+    // the window goes on working while a step runs
+    setCursor(v.busy() ? Qt::BusyCursor : Qt::ArrowCursor);
     (DecimalSeparator() == ',' ? FDecimalComma : FDecimalPeriod)->setChecked(true);
     FModes[static_cast<std::size_t>(v.modesMenu)]->setChecked(true);
     FPages->tabBar()->setEnabled(v.modesUsable());
@@ -475,7 +490,7 @@ void TVekoraF::updateActions()
         a->setEnabled(v.modesUsable());
     FDecimalPeriod->setEnabled(v.modesUsable());
     FDecimalComma->setEnabled(v.modesUsable());
-    const int page = static_cast<int>(FCore.workspace().Mode);
+    const int page = static_cast<int>(FCore.workspace().Mode());
     if (FPages->currentIndex() != page) {
         const QSignalBlocker block(FPages);
         FPages->setCurrentIndex(page);
@@ -497,19 +512,23 @@ void TVekoraF::CheckStudyClick()
     FStudyCheck->showCheck();
 }
 
-void TVekoraF::OpenButtonClick() { rememberDataFile(FCore.OpenButtonClick()); }
+void TVekoraF::OpenButtonClick() { execute(TAction::OpenData); }
 
 void TVekoraF::openDataFile(const QString& path)
 {
     FProgress->setActivity(action(TAction::OpenData)->text());
-    rememberDataFile(FCore.OpenDataFile(FromQString(path)));
-    FProgress->setActivity(QString());
+    const TOutcome outcome = FUserActions.OpenDataFile(FromQString(path));
+    rememberDataFile(outcome);
+    if (outcome != TOutcome::Running)
+        FProgress->setActivity(QString());
 }
 
 void TVekoraF::rememberDataFile(TOutcome outcome)
 {
-    if (outcome == TOutcome::Done && FCore.settings())
-        AddRecentFile(*FCore.settings(), FCore.workspace().DataFileName);
+    if (outcome == TOutcome::Running)
+        FRememberLoad = true;
+    else if (outcome == TOutcome::Done && FCore.settings())
+        AddRecentFile(*FCore.settings(), FCore.workspace().data().DataFileName());
 }
 
 void TVekoraF::OpenRecentFile(const QString& path)
@@ -517,8 +536,7 @@ void TVekoraF::OpenRecentFile(const QString& path)
     if (FCore.busy())
         return;
     if (!QFileInfo::exists(path)) {
-        FCore.ui().ErrorMessage(
-            "The file\n" + FromQString(path) + "\nno longer exists; it is taken off the recent files.");
+        FUi.ErrorMessage("The file\n" + FromQString(path) + "\nno longer exists; it is taken off the recent files.");
         if (FCore.settings())
             RemoveRecentFile(*FCore.settings(), FromQString(path));
         return;
@@ -590,26 +608,34 @@ void TVekoraF::ImageAdjustmentsMenuClick()
         return;
     const TWorkspace& ws = FCore.workspace();
     TDeltaF dialog(
-        ws.DeltaX, ws.DeltaY, FormatGeneral(ws.SizeFactor, DecimalSeparator()),
+        ws.DeltaX(), ws.DeltaY(), FormatGeneral(ws.SizeFactor(), DecimalSeparator()),
         [this](const std::string& x, const std::string& y, const std::string& size) {
             return FCore.SetImageAdjustments(x, y, size);
         },
-        [this](const std::string& text) { FCore.ui().ErrorMessage(text); }, this);
+        [this](const std::string& text) { FUi.ErrorMessage(text); }, this);
     dialog.exec();
 }
 
-void TVekoraF::PageControlChange(int page) { FCore.PageControlChange(ModeOfIndex(page)); }
+void TVekoraF::PageControlChange(int page)
+{
+    FUserActions.ChangePage(ModeOfIndex(page));
+    updateActions(); // a "No" shows the page that stays
+}
 
-void TVekoraF::ModeChangeMenu(int item) { FCore.ModeChangeMenu(ModeOfIndex(item)); }
+void TVekoraF::ModeChangeMenu(int item)
+{
+    FUserActions.ChangeModesMenu(ModeOfIndex(item));
+    updateActions();
+}
 
 void TVekoraF::closeEvent(QCloseEvent* event)
 {
     if (FCore.busy()) {
-        // Asked from the running step's message pump: the step waits for the
-        // answer, then ends at its next point of return; the window closes
-        // once it has.
+        // The step runs on while the question waits for the answer; then it
+        // ends at its next point of return, and the window closes once it
+        // has.
         event->ignore();
-        if (!FQuitAfterStep && FCore.ui().WarningYesNo("A step is running.\nStop it and quit?")) {
+        if (!FQuitAfterStep && FUi.WarningYesNo("A step is running.\nStop it and quit?")) {
             FQuitAfterStep = true;
             if (FProgress->stopButton()->isEnabled())
                 FProgress->stopButton()->click();
@@ -618,7 +644,7 @@ void TVekoraF::closeEvent(QCloseEvent* event)
         }
         return;
     }
-    if (FClosing || !FCore.FormCloseQuery()) {
+    if (FClosing || !FUserActions.MayQuit() || !FCore.FormCloseQuery()) {
         event->ignore();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "app/vekoracore.h"
 #include "app/widgets/plotwindows.h"
+#include "dialogs/widgets/useractions.h"
 #include "dialogs/widgets/windowregistry.h"
 
 #include <QMainWindow>
@@ -20,23 +21,26 @@ namespace vek {
 
 class TProgressPanel;
 class TStudyCheckF;
-class TUserInterface;
+class TWindowUi;
 class TvekLstF;
 
 // The main window: three pages (the modes), the actions, the menu and the
-// gauge with the Stop button. A view over TVekoraCore: every click runs one
-// of the core's actions, and `updateActions` copies the core's view state
-// onto the widgets whenever the core says it changed. It keeps the open plot
-// windows, which the core's actions close by flag, and the list of recent
-// data files. A landmark file dropped on it loads as "Data ..." would.
+// gauge with the Stop button. A view over TVekoraCore, whose long steps run
+// on a worker thread while the window goes on painting: every click asks
+// what its action needs (TUserActions) and starts the core's action, and
+// `updateActions` copies the core's view state onto the widgets whenever the
+// core says it changed. It keeps the open plot windows, which the core's
+// actions close by flag, and the list of recent data files. A landmark file
+// dropped on it loads as "Data ..." would.
 class TVekoraF : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TVekoraF(TUserInterface& ui, QWidget* parent = nullptr);
+    explicit TVekoraF(TWindowUi& ui, QWidget* parent = nullptr);
     ~TVekoraF() override;
 
     TVekoraCore& core() { return FCore; }
+    TUserActions& userActions() { return FUserActions; }
     QAction* action(TAction a) const { return FActions[static_cast<std::size_t>(a)]; }
     QPushButton* button(const QString& objectName) const;
     QLabel* label(TLabel l) const { return FLabels[static_cast<std::size_t>(l)]; }
@@ -78,8 +82,10 @@ protected:
 
 private:
     void openDataFile(const QString& path);
-    // A data file loaded: it heads the recent files.
+    // A data file loaded (now, or when the step that loads it ends): it heads
+    // the recent files.
     void rememberDataFile(TOutcome outcome);
+    void actionFinished(TOutcome outcome);
     void fillRecentFilesMenu();
     void buildActions();
     void buildPages();
@@ -88,7 +94,9 @@ private:
     // Runs the handler of an action, from its button, menu item or shortcut.
     void execute(TAction a);
 
+    TWindowUi& FUi;
     TVekoraCore FCore;
+    TUserActions FUserActions;
     TWindowRegistry FWindows;
     TPlotWindows FPlots;
     TvekLstF* FReport = nullptr;
@@ -107,6 +115,9 @@ private:
     TProgressPanel* FProgress = nullptr;
     QMenu* FRecentMenu = nullptr;
     bool FClosing = false;
+    // The data file being loaded on the worker goes to the recent files
+    // once the load is done.
+    bool FRememberLoad = false;
     // The user chose to quit while a step ran: the window closes once it has ended.
     bool FQuitAfterStep = false;
     bool FPlaced = false; // a placement of the settings was applied

@@ -13,9 +13,9 @@
 
 namespace vek {
 
-TPlotWindows::TPlotWindows(
-    TVekoraCore& core, TWindowRegistry& registry, QWidget* owner, std::function<void()> showReport)
-    : FCore(core), FRegistry(registry), FOwner(owner), FShowReport(std::move(showReport))
+TPlotWindows::TPlotWindows(TVekoraCore& core, TUserActions& actions, TWindowRegistry& registry, QWidget* owner,
+    std::function<void()> showReport)
+    : FCore(core), FActions(actions), FRegistry(registry), FOwner(owner), FShowReport(std::move(showReport))
 {
 }
 
@@ -56,7 +56,7 @@ template <class W> W* TPlotWindows::window(TWindowFlag flag)
 {
     if (auto* open = qobject_cast<W*>(FRegistry.window(flag)))
         return open;
-    auto* w = new W(TPlotWindowEnv {FCore, FShowReport}, FOwner);
+    auto* w = new W(TPlotWindowEnv {FCore, FActions, FShowReport}, FOwner);
     FRegistry.add(flag, w);
     return w;
 }

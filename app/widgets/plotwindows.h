@@ -9,6 +9,7 @@ class QWidget;
 namespace vek {
 
 class TPlotWindow;
+class TUserActions;
 class TVekoraCore;
 class TWindowRegistry;
 
@@ -19,7 +20,8 @@ class TPlotWindows {
 public:
     // `owner` is the main window: the plot windows are its own top-level
     // windows and go with it.
-    TPlotWindows(TVekoraCore& core, TWindowRegistry& registry, QWidget* owner, std::function<void()> showReport);
+    TPlotWindows(TVekoraCore& core, TUserActions& actions, TWindowRegistry& registry, QWidget* owner,
+        std::function<void()> showReport);
 
     // Runs a plot action; false when it cannot be used or is no plot action.
     bool open(TAction action);
@@ -40,6 +42,7 @@ private:
     void present(TPlotWindow* window);
 
     TVekoraCore& FCore;
+    TUserActions& FActions;
     TWindowRegistry& FRegistry;
     QWidget* FOwner;
     std::function<void()> FShowReport;

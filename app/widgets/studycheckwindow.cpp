@@ -133,30 +133,40 @@ void TStudyCheckF::showCheck()
 void TStudyCheckF::runCheck()
 {
     const TWorkspace& ws = FCore.workspace();
-    TStudyCheck check;
-    FCheckedData = ws.Data.get();
-    FCheckedRef = ws.RefConfig.get();
-    if (FCore.CheckStudyClick(check) != TOutcome::Done)
-        check = {};
-    FCheck = std::move(check);
-    fill();
+    FCheckedData = ws.data().generation();
+    FCheckedRef = ws.reference().configGeneration();
+    FWaiting = true;
+    if (FCore.CheckStudyClick() != TOutcome::Running)
+        followState();
 }
 
 void TStudyCheckF::followState()
 {
     const TWorkspace& ws = FCore.workspace();
-    FAgain->setEnabled(!FCore.busy() && ws.Data);
-    if (FCore.busy() || (ws.Data.get() == FCheckedData && ws.RefConfig.get() == FCheckedRef))
+    FAgain->setEnabled(FCore.view().usable(TCommand::CheckStudy));
+    if (FCore.busy())
         return;
-    if (!ws.Data) {
-        FCheckedData = FCheckedRef = nullptr;
+    if (FWaiting) {
+        // the check asked for has ended: its table, or none when it failed
+        FWaiting = false;
+        const TStudyCheck* check = ws.StudyCheck();
+        FCheck = check && ws.studyCheckOf() == FCheckedData ? *check : TStudyCheck {};
+        fill();
+        return;
+    }
+    if (ws.data().generation() == FCheckedData && ws.reference().configGeneration() == FCheckedRef)
+        return;
+    if (!ws.data().loaded()) {
+        FCheckedData = ws.data().generation();
+        FCheckedRef = ws.reference().configGeneration();
         FCheck = {};
         fill();
     } else if (isVisible()) {
-        // after the action that changed them has returned
+        // after the action that changed them has ended
         QTimer::singleShot(0, this, [this] {
             const TWorkspace& now = FCore.workspace();
-            if (!FCore.busy() && now.Data && (now.Data.get() != FCheckedData || now.RefConfig.get() != FCheckedRef))
+            if (!FCore.busy() && now.data().loaded()
+                && (now.data().generation() != FCheckedData || now.reference().configGeneration() != FCheckedRef))
                 runCheck();
         });
     }
@@ -208,8 +218,8 @@ void TStudyCheckF::fill()
 
     const TWorkspace& ws = FCore.workspace();
     if (FCheck.Rows.empty()) {
-        FSummary->setText(
-            ws.Data ? QStringLiteral("The study could not be checked.") : QStringLiteral("No specimens are loaded."));
+        FSummary->setText(ws.data().Data() ? QStringLiteral("The study could not be checked.")
+                                           : QStringLiteral("No specimens are loaded."));
         return;
     }
     const int n = static_cast<int>(FCheck.Rows.size());

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
 class QLabel;
@@ -61,9 +62,12 @@ private:
     QLabel* FSummary = nullptr;
     QTableWidget* FTable = nullptr;
     QPushButton* FAgain = nullptr;
-    // What the table was made from.
-    const void* FCheckedData = nullptr;
-    const void* FCheckedRef = nullptr;
+    // The generations of the data and of the reference the last check was
+    // asked for; a check runs again when they change while the window shows.
+    std::uint64_t FCheckedData = 0;
+    std::uint64_t FCheckedRef = 0;
+    // A check runs: its table shows when it has ended.
+    bool FWaiting = false;
     bool FPlaced = false;
 };
 

@@ -105,8 +105,6 @@ std::optional<std::string> TWidgetUserInterface::SaveFileDialog(const TFileDialo
     return FromQString(dialog.selectedFiles().constFirst());
 }
 
-void TWidgetUserInterface::ProcessMessages() { QCoreApplication::processEvents(); }
-
 // The override cursor of the application is itself a stack: calls nest.
 void TWidgetUserInterface::SetBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 

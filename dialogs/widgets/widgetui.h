@@ -1,8 +1,7 @@
 #pragma once
 
-#include "app/userinterface.h"
-
 #include "dialogs/widgets/progresspanel.h"
+#include "dialogs/widgets/windowui.h"
 
 #include <QPointer>
 
@@ -12,7 +11,7 @@ namespace vek {
 // beep, the system's file dialogs, the main window's gauge with its text and
 // Stop button, and the busy cursor. Every question has "No" as its default
 // answer: a key pressed by habit loses nothing.
-class TWidgetUserInterface : public TUserInterface {
+class TWidgetUserInterface : public TWindowUi {
 public:
     void ErrorMessage(const std::string& text) override;
     void InformationMessage(const std::string& text) override;
@@ -21,7 +20,6 @@ public:
     std::optional<std::string> ImageFileNameDialog() override;
     std::optional<std::string> OpenFileDialog(const TFileDialogRequest& request) override;
     std::optional<std::string> SaveFileDialog(const TFileDialogRequest& request) override;
-    void ProcessMessages() override;
     void SetBusyCursor() override;
     void RestoreCursor() override;
     void ShowProgress(bool visible) override;

@@ -3,6 +3,7 @@
 #include "app/plotsources.h"
 #include "app/vekoracore.h"
 #include "app/workspace.h"
+#include "dialogs/widgets/useractions.h"
 
 #include <QAction>
 
@@ -68,13 +69,13 @@ TPlotAveF::TPlotAveF(TPlotWindowEnv env, QWidget* parent) : TImageWindow(Spec, s
     updateCommands();
 }
 
-void TPlotAveF::SaveConsensusClick() { core().SaveConsensusClick(); }
-void TPlotAveF::SaveAlignedClick() { core().SaveAlignedClick(); }
+void TPlotAveF::SaveConsensusClick() { actions().SaveConsensus(); }
+void TPlotAveF::SaveAlignedClick() { actions().SaveAligned(); }
 
 void TPlotAveF::CoveredAverageClick()
 {
     if (core().busy()) {
-        FCovered->setChecked(core().workspace().CoveredAverage);
+        FCovered->setChecked(core().workspace().CoveredAverage());
         return;
     }
     core().SetCoveredAverage(FCovered->isChecked());
@@ -87,11 +88,10 @@ void TPlotAveF::updateCommands()
     const TViewState& v = core().view();
     FSaveConsensus->setEnabled(v.usable(TCommand::SaveConsensus));
     FSaveAligned->setEnabled(v.usable(TCommand::SaveAligned));
-    const TWorkspace& ws = core().workspace();
-    FDeviation->setEnabled(!v.busy() && ws.DeviationBitmap);
-    FCoverage->setEnabled(!v.busy() && ws.CoverageBitmap);
-    FCovered->setEnabled(!v.busy());
-    FCovered->setChecked(ws.CoveredAverage);
+    FDeviation->setEnabled(v.usable(TCommand::DeviationImage));
+    FCoverage->setEnabled(v.usable(TCommand::CoverageImage));
+    FCovered->setEnabled(v.usable(TCommand::CoveredAverage));
+    FCovered->setChecked(core().workspace().CoveredAverage());
 }
 
 TImagePlot TPlotAveF::source(int /*number*/) const { return AverageImagePlotOf(core().workspace()); }

@@ -2,6 +2,7 @@
 
 #include "app/plotsources.h"
 #include "app/vekoracore.h"
+#include "dialogs/widgets/useractions.h"
 #include "model/specimen.h"
 #include "plot/widgets/imageview.h"
 #include "plot/widgets/spinedit.h"
@@ -139,8 +140,8 @@ void TPlotConF::placeGridControls()
 void TPlotConF::addGrid(TConsensusPlot& plot)
 {
     const TWorkspace& ws = core().workspace();
-    const bool consensusPage = ws.Mode == TMode::Consensus;
-    const int count = ws.AlignedData ? ws.AlignedData->Count() : 0;
+    const bool consensusPage = ws.Mode() == TMode::Consensus;
+    const int count = ws.reference().AlignedData() ? ws.reference().AlignedData()->Count() : 0;
     const bool spinner = gridShown() && consensusPage && count > 0;
     FGridLabel->setVisible(spinner);
     FGridSpin->setVisible(spinner);
@@ -148,17 +149,18 @@ void TPlotConF::addGrid(TConsensusPlot& plot)
         const QSignalBlocker block(FGridSpin);
         FGridSpin->setMaximum(std::max(count, 1));
     }
-    if (!gridShown() || !ws.RefConfig || count == 0) {
+    if (!gridShown() || !ws.reference().RefConfig() || count == 0) {
         FGrid->Clear();
         return;
     }
     std::optional<std::string> error;
     const TGridLayout layout = GridLayoutFor(FGridSettings.Magnification);
     if (consensusPage) {
-        const TSpecimen& specimen = (*ws.AlignedData)[std::clamp(FGridSpin->value(), 1, count) - 1];
-        error = FGrid->Update(*ws.RefConfig, specimen, layout, TGridFit::Similarity);
+        const TSpecimen& specimen = (*ws.reference().AlignedData())[std::clamp(FGridSpin->value(), 1, count) - 1];
+        error = FGrid->Update(*ws.reference().RefConfig(), specimen, layout, TGridFit::Similarity);
     } else {
-        error = FGrid->Update(*meanOf(*ws.AlignedData), *ws.RefConfig, layout, TGridFit::Similarity);
+        error = FGrid->Update(
+            *meanOf(*ws.reference().AlignedData()), *ws.reference().RefConfig(), layout, TGridFit::Similarity);
     }
     if (error)
         showErrorLater(*error);
@@ -169,8 +171,8 @@ void TPlotConF::addGrid(TConsensusPlot& plot)
 bool TPlotConF::points() const { return FPoints->isChecked(); }
 bool TPlotConF::vectors() const { return FVectors->isChecked(); }
 
-void TPlotConF::SaveConsensusClick() { core().SaveConsensusClick(); }
-void TPlotConF::SaveAlignedClick() { core().SaveAlignedClick(); }
+void TPlotConF::SaveConsensusClick() { actions().SaveConsensus(); }
+void TPlotConF::SaveAlignedClick() { actions().SaveAligned(); }
 
 void TPlotConF::updateCommands()
 {

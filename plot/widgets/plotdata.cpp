@@ -92,7 +92,7 @@ void TPlotDataF::updateCommands()
     if (!FGridItem)
         return; // the menus are being built
     // the grid starts from the consensus or the target
-    const bool reference = core().workspace().RefConfig != nullptr;
+    const bool reference = core().workspace().reference().RefConfig() != nullptr;
     FGridItem->setEnabled(reference);
     FGridMagnification->setEnabled(reference);
 }
@@ -119,7 +119,7 @@ int TPlotDataF::shown() const { return spinner()->value(); }
 void TPlotDataF::showSpecimen(int number)
 {
     const TWorkspace& ws = core().workspace();
-    const int count = ws.Data ? ws.Data->Count() : 0;
+    const int count = ws.data().Data() ? ws.data().Data()->Count() : 0;
     {
         const QSignalBlocker block(spinner());
         spinner()->setMaximum(std::max(count, 1));
@@ -155,7 +155,7 @@ void TPlotDataF::loadPhoto(const std::string& path)
 std::optional<TPlotCanvas> TPlotDataF::paint()
 {
     const TWorkspace& ws = core().workspace();
-    const int count = ws.Data ? ws.Data->Count() : 0;
+    const int count = ws.data().Data() ? ws.data().Data()->Count() : 0;
     {
         const QSignalBlocker block(spinner());
         spinner()->setMaximum(std::max(count, 1));
@@ -167,16 +167,16 @@ std::optional<TPlotCanvas> TPlotDataF::paint()
         loadPhoto({});
         return TPlotCanvas {{}, count == 0 ? QStringLiteral("No specimens are loaded.") : QString()};
     }
-    const TSpecimen& s = (*ws.Data)[shown() - 1];
+    const TSpecimen& s = (*ws.data().Data())[shown() - 1];
     const std::string path = SpecimenPhotoPath(ws, s);
     std::vector<double> drawn = drawnFrom(s, shown());
     const TDeformationGrid* grid = nullptr;
-    if (gridShown() && ws.RefConfig) {
+    if (gridShown() && ws.reference().RefConfig()) {
         // the grid follows the consensus as well
-        const std::vector<double> ref = drawnFrom(*ws.RefConfig, 0);
+        const std::vector<double> ref = drawnFrom(*ws.reference().RefConfig(), 0);
         drawn.insert(drawn.end(), ref.begin(), ref.end());
-        if (const auto error
-            = FGrid->Update(*ws.RefConfig, s, GridLayoutFor(FGridSettings.Magnification), TGridFit::Similarity))
+        if (const auto error = FGrid->Update(
+                *ws.reference().RefConfig(), s, GridLayoutFor(FGridSettings.Magnification), TGridFit::Similarity))
             showErrorLater(*error);
         grid = FGrid.get();
     } else {

@@ -2,6 +2,7 @@
 
 #include "app/plotsources.h"
 #include "app/vekoracore.h"
+#include "dialogs/widgets/useractions.h"
 #include "dialogs/widgets/widgetui.h"
 #include "model/exception.h"
 #include "model/specimen.h"
@@ -56,7 +57,7 @@ TPlotEstimatedConfigsF::TPlotEstimatedConfigsF(TPlotWindowEnv env, QWidget* pare
 
 int TPlotEstimatedConfigsF::shown() const { return spinner()->value(); }
 
-void TPlotEstimatedConfigsF::SaveEstimatedConfigsClick() { core().SaveEstimatedConfigsClick(); }
+void TPlotEstimatedConfigsF::SaveEstimatedConfigsClick() { actions().SaveEstimatedConfigs(); }
 
 void TPlotEstimatedConfigsF::updateCommands()
 {
@@ -76,7 +77,7 @@ void TPlotEstimatedConfigsF::showEvent(QShowEvent* event)
 
 std::optional<TPlotCanvas> TPlotEstimatedConfigsF::paint()
 {
-    const TdataList* configs = core().workspace().EstimatedConfigsData.get();
+    const TdataList* configs = core().workspace().estimates().EstimatedConfigsData();
     const int count = configs ? configs->Count() : 0;
     {
         const QSignalBlocker block(spinner());

@@ -2,6 +2,7 @@
 
 #include "app/plotsources.h"
 #include "app/vekoracore.h"
+#include "dialogs/widgets/useractions.h"
 #include "plot/widgets/optionsdialog.h"
 
 #include <QAction>
@@ -44,7 +45,7 @@ TPlotEstimImageF::TPlotEstimImageF(TPlotWindowEnv env, QWidget* parent) : TImage
     updateCommands();
 }
 
-void TPlotEstimImageF::SaveEstimatesClick() { core().SaveEstimatesClick(); }
+void TPlotEstimImageF::SaveEstimatesClick() { actions().SaveEstimates(); }
 
 void TPlotEstimImageF::PlotOptionsClick()
 {
@@ -61,7 +62,10 @@ void TPlotEstimImageF::updateCommands()
 
 TImagePlot TPlotEstimImageF::source(int number) const { return EstimatedImagePlotOf(core().workspace(), number); }
 
-int TPlotEstimImageF::imageCount() const { return StoredImageCount(core().workspace().EstimatedPictures.get()); }
+int TPlotEstimImageF::imageCount() const
+{
+    return StoredImageCount(core().workspace().estimates().EstimatedPictures());
+}
 
 QString TPlotEstimImageF::emptyLine(int number) const
 {

@@ -2,6 +2,7 @@
 
 #include "app/plotsources.h"
 #include "app/vekoracore.h"
+#include "dialogs/widgets/useractions.h"
 
 #include <QAction>
 
@@ -44,7 +45,7 @@ TPlotUnwarpF::TPlotUnwarpF(TPlotWindowEnv env, QWidget* parent) : TImageWindow(S
     updateCommands();
 }
 
-void TPlotUnwarpF::SaveAllUnwarpedClick() { core().SaveAllUnwarpedClick(); }
+void TPlotUnwarpF::SaveAllUnwarpedClick() { actions().SaveAllUnwarped(); }
 
 void TPlotUnwarpF::updateCommands()
 {
@@ -54,7 +55,7 @@ void TPlotUnwarpF::updateCommands()
 
 TImagePlot TPlotUnwarpF::source(int number) const { return UnwarpedImagePlotOf(core().workspace(), number); }
 
-int TPlotUnwarpF::imageCount() const { return StoredImageCount(core().workspace().UnwarpedPictures.get()); }
+int TPlotUnwarpF::imageCount() const { return StoredImageCount(core().workspace().images().UnwarpedPictures()); }
 
 QString TPlotUnwarpF::emptyLine(int number) const
 {

@@ -1,11 +1,12 @@
 #include "plot/widgets/plotwindow.h"
 
-#include "app/userinterface.h"
 #include "app/vekoracore.h"
 #include "dialogs/widgets/about.h"
 #include "dialogs/widgets/helpwindow.h"
 #include "dialogs/widgets/placement.h"
 #include "dialogs/widgets/printimage.h"
+#include "dialogs/widgets/useractions.h"
+#include "dialogs/widgets/windowui.h"
 #include "plot/widgets/imageview.h"
 #include "plot/widgets/optionsdialog.h"
 #include "plot/widgets/spinedit.h"
@@ -107,7 +108,7 @@ TOptions* TPlotWindow::options() const { return FEnv.core.editPlotOptions(FSpec.
 
 void TPlotWindow::setCaptionByMode(const char* consensus, const char* target)
 {
-    switch (core().workspace().Mode) {
+    switch (core().workspace().Mode()) {
     case TMode::Consensus:
         setWindowTitle(QLatin1String(consensus));
         break;
@@ -198,9 +199,7 @@ void TPlotWindow::followState(bool repaint)
 {
     updateSharedCommands();
     updateCommands();
-    if (FEnv.core.busy())
-        FRedrawPending = true;
-    else if (repaint || FRedrawPending)
+    if (repaint)
         redraw();
 }
 
@@ -229,11 +228,6 @@ void TPlotWindow::updateSharedCommands()
 
 void TPlotWindow::redraw()
 {
-    if (FEnv.core.busy()) {
-        FRedrawPending = true;
-        return;
-    }
-    FRedrawPending = false;
     std::optional<TPlotCanvas> canvas = paint();
     if (!canvas)
         return;
@@ -249,8 +243,7 @@ void TPlotWindow::SaveImageClick()
     const QImage image = FView->image();
     if (image.isNull())
         return;
-    std::string written;
-    FEnv.core.SaveImageDialog(image, written);
+    FEnv.actions.SaveImage(image);
 }
 
 void TPlotWindow::PrintImageClick()
@@ -280,7 +273,7 @@ void TPlotWindow::OptionsClick()
         TPlotOptionsLink link;
         link.options = [this] { return options(); };
         link.redraw = [this] { optionsChanged(); };
-        link.errorMessage = [this](const std::string& text) { FEnv.core.ui().ErrorMessage(text); };
+        link.errorMessage = [this](const std::string& text) { FEnv.actions.ui().ErrorMessage(text); };
         link.settings = FEnv.core.settings();
         FOptionsDialog = makeOptionsDialog(FSpec.options, std::move(link), this);
     }
@@ -324,7 +317,7 @@ void TPlotWindow::closeOptionsDialog()
 
 void TPlotWindow::showErrorLater(const std::string& text)
 {
-    QTimer::singleShot(0, this, [this, text] { FEnv.core.ui().ErrorMessage(text); });
+    QTimer::singleShot(0, this, [this, text] { FEnv.actions.ui().ErrorMessage(text); });
 }
 
 void TPlotWindow::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/viewstate.h"
+#include "app/windowflags.h"
 #include "plot/options.h"
 #include "plot/widgets/optionsdialog.h"
 
@@ -21,6 +22,7 @@ namespace vek {
 
 class TImageView;
 class TSpinEdit;
+class TUserActions;
 class TVekoraCore;
 
 // What a plot or image window is, apart from what it draws.
@@ -39,6 +41,8 @@ struct TPlotWindowSpec {
 // What the main window gives every plot window.
 struct TPlotWindowEnv {
     TVekoraCore& core;
+    // The questions of the window's saves, then the core's action.
+    TUserActions& actions;
     // "View report": shows the report window.
     std::function<void()> showReport;
 };
@@ -92,9 +96,9 @@ struct TPlotCanvas {
 //
 // A window keeps no pointer into the workspace: `paint` reads what it draws
 // from TVekoraCore::workspace() each time, and the window paints again
-// whenever the core's state changes. While an action runs the window does
-// not paint (the workspace may be half built): the view keeps what it showed
-// and the window paints once the action is done.
+// whenever the core's state changes. The workspace holds committed results
+// only (a running step works on its own copies and commits at its end), so
+// a window may paint while a step runs, as it is resized or scrolled.
 class TPlotWindow : public QMainWindow {
     Q_OBJECT
 
@@ -113,11 +117,8 @@ public:
     // The item of the menus with this text (or object name), or null.
     QAction* menuAction(const QString& textOrName) const;
 
-    // Paints again from the workspace, now; while an action runs, once it is
-    // done.
+    // Paints again from the workspace as it is now.
     void redraw();
-    // True while a paint waits for the running action to end.
-    bool redrawPending() const { return FRedrawPending; }
 
     // The shared commands.
     void SaveImageClick();
@@ -147,6 +148,7 @@ protected:
     virtual bool followsViewSize() const { return false; }
 
     TVekoraCore& core() const { return FEnv.core; }
+    TUserActions& actions() const { return FEnv.actions; }
     // The window's own option set as it is now (Defaults replaces it); null
     // before start-up and after quit.
     TOptions* options() const;
@@ -180,7 +182,6 @@ private:
     QPushButton* FCloseButton = nullptr;
     QPointer<TPlotOptionsDialog> FOptionsDialog;
     std::vector<std::pair<QAction*, TPlotCommand>> FCommands;
-    bool FRedrawPending = false;
     bool FPlaced = false;
 };
 

@@ -42,8 +42,6 @@ namespace vek {
 namespace {
 
 const std::string kPlacementKey = "vekLstF";
-// Lines between two looks at the message loop while lines pour in.
-constexpr int kYieldLines = 200;
 // Pictures wider than this are shown scaled down.
 constexpr int kMaxPictureWidth = 600;
 
@@ -122,7 +120,7 @@ void TLinkColour::highlightBlock(const QString& /*text*/)
 
 // ------------------------------------------------------------------ window --
 
-TvekLstF::TvekLstF(TUserInterface& ui, TIniFile* settings, QWidget* parent)
+TvekLstF::TvekLstF(TWindowUi& ui, TIniFile* settings, QWidget* parent)
     : QMainWindow(parent, Qt::Window), FUi(ui), FSettings(settings)
 {
     setObjectName(QStringLiteral("vekLstF"));
@@ -173,12 +171,10 @@ void TvekLstF::add(const std::string& s)
     QTextDocument* doc = document();
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
-    const int lines = ReportAdd(*doc, ToQString(s));
+    ReportAdd(*doc, ToQString(s));
     doc->setUndoRedoEnabled(undo);
     if (atEnd)
         bar->setValue(bar->maximum());
-    if (lines % kYieldLines == 0)
-        FUi.ProcessMessages();
 }
 
 QString TvekLstF::saveText(const QString& path) { return SaveReportText(*document(), path); }

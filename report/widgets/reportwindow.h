@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/userinterface.h"
+#include "dialogs/widgets/windowui.h"
 
 #include <QMainWindow>
 #include <QSyntaxHighlighter>
@@ -68,7 +68,7 @@ public:
 
     // ui answers the file dialogs and shows the errors; settings (may be
     // null) holds the window placement.
-    explicit TvekLstF(TUserInterface& ui, TIniFile* settings = nullptr, QWidget* parent = nullptr);
+    explicit TvekLstF(TWindowUi& ui, TIniFile* settings = nullptr, QWidget* parent = nullptr);
     ~TvekLstF() override;
 
     std::string ProgramName;
@@ -136,7 +136,7 @@ private:
     void restorePlacement();
     void savePlacement();
 
-    TUserInterface& FUi;
+    TWindowUi& FUi;
     TIniFile* FSettings = nullptr;
     TOpenUrl FOpenUrl;
     std::function<void()> FAbout;

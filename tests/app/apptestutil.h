@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/userinterface.h"
 #include "app/vekoracore.h"
 #include "common/coretestaccess.h"
+#include "common/scriptedui.h"
 #include "fileio/inifile.h"
 #include "model/numfmt.h"
 
@@ -17,10 +17,11 @@
 #include <vector>
 
 // A started program with a settings file in a fresh folder, the report kept
-// as lines and the user's answers scripted.
+// as lines and the messages kept in order. Its steps run on the test's
+// thread: an action returns its outcome.
 struct TAppFixture {
     QTemporaryDir dir;
-    vek::TScriptedUserInterface ui;
+    TScriptedMessages ui;
     std::unique_ptr<vek::TVekoraCore> core;
     std::vector<std::string> report;
 
@@ -60,12 +61,8 @@ struct TAppFixture {
         core->FormCreate(s);
     }
 
-    // "Data ..." with the file dialog answered by `file`, or cancelled.
-    void openData(const std::string& file)
-    {
-        ui.files = {file};
-        core->OpenButtonClick();
-    }
+    // "Data ..." on `file`.
+    vek::TOutcome openData(const std::string& file) { return core->OpenDataFile(file); }
 
     ~TAppFixture() { vek::SetDecimalSeparator('.'); }
 };

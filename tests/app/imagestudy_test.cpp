@@ -29,18 +29,18 @@ TRun Consensus(TAppFixture& f, const std::string& file)
     f.openData(file);
     EXPECT_TRUE(f.ui.errors.empty()) << f.ui.errors.at(0);
     f.core->GPAActionExecute();
-    f.core->UnwarpImagesActionExecute();
+    f.core->UnwarpImagesActionExecute({});
     f.core->AverageImagesActionExecute();
     EXPECT_TRUE(f.ui.errors.empty()) << f.ui.errors.at(0);
     TRun run;
     const TWorkspace& ws = f.core->workspace();
-    run.width = ws.AveImageWidth;
-    run.height = ws.AveImageHeight;
-    if (ws.UnwarpedPictures)
-        for (int i = 0; i < ws.UnwarpedPictures->Count(); ++i)
-            run.unwarped.push_back(ws.UnwarpedPictures->get(i));
-    if (ws.AverageBitmap)
-        run.average = *ws.AverageBitmap;
+    run.width = ws.data().AveImageWidth();
+    run.height = ws.data().AveImageHeight();
+    if (ws.images().UnwarpedPictures())
+        for (int i = 0; i < ws.images().UnwarpedPictures()->Count(); ++i)
+            run.unwarped.push_back(ws.images().UnwarpedPictures()->get(i));
+    if (ws.images().AverageBitmap())
+        run.average = *ws.images().AverageBitmap();
     return run;
 }
 

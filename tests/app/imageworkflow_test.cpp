@@ -56,8 +56,7 @@ struct TImageStudy : TAppFixture {
 
     void readTargets(const std::string& name, const std::string& targets)
     {
-        ui.files = {write(name, targets)};
-        core->OpenEstimatesActionExecute();
+        core->OpenEstimatesFile(write(name, targets));
     }
 
     bool reportHas(const std::string& prefix) const
@@ -79,54 +78,52 @@ TEST(Unwarping, EveryPhotographOntoTheConsensusThenTheAverage)
     f.load();
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
     const TWorkspace& ws = f.core->workspace();
-    EXPECT_DOUBLE_EQ(ws.AveImageWidth, 160.0 / 3); // the specimen without image counts in the divisor
+    EXPECT_DOUBLE_EQ(ws.data().AveImageWidth(), 160.0 / 3); // the specimen without image counts in the divisor
     f.core->GPAActionExecute();
     ASSERT_TRUE(f.core->view().actionEnabled(TAction::UnwarpImages));
     ASSERT_FALSE(f.core->SetImageAdjustments("3", "0", "1")); // shifts the bounds before the frame is made
-    const TRefBounds before = ws.RefBounds;
+    const TRefBounds before = ws.reference().RefBounds();
     f.report.clear();
-    f.core->UnwarpImagesActionExecute();
+    f.core->UnwarpImagesActionExecute({});
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
     EXPECT_EQ(f.report.at(0), "@H..... Unwarping .....");
     EXPECT_TRUE(f.reportHas("Begin unwarping at:     "));
     EXPECT_TRUE(f.reportHas("Completed unwarping at: "));
-    EXPECT_DOUBLE_EQ(ws.RefBounds.XMax, before.XMax + 3);
-    ASSERT_TRUE(ws.UnwarpedPictures);
-    ASSERT_EQ(ws.UnwarpedPictures->Count(), 3);
-    EXPECT_FALSE(ws.UnwarpedPictures->HasImage(1));
-    ASSERT_TRUE(ws.UnwarpedPictures->HasImage(0));
-    EXPECT_EQ(ws.UnwarpedPictures->get(0).width(), ws.OutWidth);
-    EXPECT_FALSE(ws.AlignedSaved);
-    EXPECT_FALSE(ws.UnwarpedSaved);
+    EXPECT_DOUBLE_EQ(ws.reference().RefBounds().XMax, before.XMax + 3);
+    ASSERT_TRUE(ws.images().UnwarpedPictures());
+    ASSERT_EQ(ws.images().UnwarpedPictures()->Count(), 3);
+    EXPECT_FALSE(ws.images().UnwarpedPictures()->HasImage(1));
+    ASSERT_TRUE(ws.images().UnwarpedPictures()->HasImage(0));
+    EXPECT_EQ(ws.images().UnwarpedPictures()->get(0).width(), ws.images().OutWidth());
+    EXPECT_FALSE(ws.reference().AlignedSaved());
+    EXPECT_FALSE(ws.images().UnwarpedSaved());
     EXPECT_FALSE(f.core->view().actionEnabled(TAction::UnwarpImages));
     EXPECT_TRUE(f.core->view().actionEnabled(TAction::AverageImages));
     EXPECT_TRUE(f.core->view().actionEnabled(TAction::PlotUnwarpedImages));
 
     f.report.clear();
     f.core->AverageImagesActionExecute();
-    ASSERT_TRUE(ws.AverageBitmap);
+    ASSERT_TRUE(ws.images().AverageBitmap());
     EXPECT_EQ(f.report.at(0), "@H..... Image averaging .....");
     EXPECT_TRUE(f.reportHas("Completed averaging at: "));
     // two images: every byte is their sum divided by 2, the fraction dropped
-    const QImage a = ws.UnwarpedPictures->get(0);
-    const QImage b = ws.UnwarpedPictures->get(2);
-    for (int r : {0, ws.OutHeight / 2, ws.OutHeight - 1})
-        for (int i = 0; i < 3 * ws.OutWidth; i += 7)
-            ASSERT_EQ(ws.AverageBitmap->constScanLine(r)[i], (a.constScanLine(r)[i] + b.constScanLine(r)[i]) / 2);
+    const QImage a = ws.images().UnwarpedPictures()->get(0);
+    const QImage b = ws.images().UnwarpedPictures()->get(2);
+    for (int r : {0, ws.images().OutHeight() / 2, ws.images().OutHeight() - 1})
+        for (int i = 0; i < 3 * ws.images().OutWidth(); i += 7)
+            ASSERT_EQ(
+                ws.images().AverageBitmap()->constScanLine(r)[i], (a.constScanLine(r)[i] + b.constScanLine(r)[i]) / 2);
     EXPECT_FALSE(f.core->view().actionEnabled(TAction::AverageImages));
     EXPECT_TRUE(f.core->view().actionEnabled(TAction::PlotAverageImage));
 
     // quitting now asks about the aligned data, the unwarped images and the
     // average; the average saved (from a copy, as a window has it) is not named
-    f.ui.answers = {false, false};
-    EXPECT_FALSE(f.core->FormCloseQuery());
-    EXPECT_EQ(f.ui.questions.back(), "Aligned data, unwarped images and average image\nnot saved, quit anyway?");
-    const QImage shown = *ws.AverageBitmap;
-    std::string written;
-    f.ui.saveFiles = {f.path("average.png")};
-    ASSERT_EQ(f.core->SaveImageDialog(shown, written), TOutcome::Done);
-    EXPECT_FALSE(f.core->FormCloseQuery());
-    EXPECT_EQ(f.ui.questions.back(), "Aligned data and unwarped images\nnot saved, quit anyway?");
+    EXPECT_EQ(f.core->QuitQuestions(),
+        std::vector<std::string> {"Aligned data, unwarped images and average image\nnot saved, quit anyway?"});
+    const QImage shown = *ws.images().AverageBitmap();
+    ASSERT_EQ(f.core->SaveImageAs(shown, f.path("average.png")), TOutcome::Done);
+    EXPECT_EQ(f.core->QuitQuestions(),
+        std::vector<std::string> {"Aligned data and unwarped images\nnot saved, quit anyway?"});
 }
 
 // The run gathers the spread with the average; "Average covered pixels
@@ -139,27 +136,27 @@ TEST(Unwarping, SpreadImagesAndTheCoveredAverage)
     f.make(4);
     f.load();
     f.core->GPAActionExecute();
-    f.core->UnwarpImagesActionExecute();
+    f.core->UnwarpImagesActionExecute({});
     f.core->AverageImagesActionExecute();
     const TWorkspace& ws = f.core->workspace();
-    ASSERT_TRUE(ws.AverageBitmap && ws.DeviationBitmap && ws.CoverageBitmap);
-    EXPECT_EQ(ws.DeviationBitmap->size(), ws.AverageBitmap->size());
-    EXPECT_EQ(ws.CoverageBitmap->text(QStringLiteral("Images")), QStringLiteral("4"));
+    ASSERT_TRUE(ws.images().AverageBitmap() && ws.images().DeviationBitmap() && ws.images().CoverageBitmap());
+    EXPECT_EQ(ws.images().DeviationBitmap()->size(), ws.images().AverageBitmap()->size());
+    EXPECT_EQ(ws.images().CoverageBitmap()->text(QStringLiteral("Images")), QStringLiteral("4"));
     EXPECT_FALSE(f.reportHas("Average of covered pixels only"));
-    const QImage plain = *ws.AverageBitmap;
-    const QImage coverage = *ws.CoverageBitmap;
+    const QImage plain = *ws.images().AverageBitmap();
+    const QImage coverage = *ws.images().CoverageBitmap();
 
     f.report.clear();
     EXPECT_EQ(f.core->SetCoveredAverage(true), TOutcome::Done);
     EXPECT_EQ(f.report, std::vector<std::string> {"Average of covered pixels only"});
-    ASSERT_TRUE(ws.AverageBitmap);
+    ASSERT_TRUE(ws.images().AverageBitmap());
     // the same where every image covers the pixel, brighter where some do not
     int partly = 0;
-    for (int r = 0; r < ws.OutHeight; ++r)
-        for (int x = 0; x < ws.OutWidth; ++x) {
+    for (int r = 0; r < ws.images().OutHeight(); ++r)
+        for (int x = 0; x < ws.images().OutWidth(); ++x) {
             const int grey = coverage.constScanLine(r)[3 * x];
             const uchar* p = plain.constScanLine(r) + 3 * x;
-            const uchar* c = ws.AverageBitmap->constScanLine(r) + 3 * x;
+            const uchar* c = ws.images().AverageBitmap()->constScanLine(r) + 3 * x;
             if (grey == 255) {
                 ASSERT_EQ(std::memcmp(p, c, 3), 0) << x << "," << r;
             } else if (grey == 0) {
@@ -169,9 +166,9 @@ TEST(Unwarping, SpreadImagesAndTheCoveredAverage)
             }
         }
     EXPECT_GT(partly, 0);
-    EXPECT_FALSE(ws.AverageSaved);
+    EXPECT_FALSE(ws.images().AverageSaved());
     f.core->SetCoveredAverage(false);
-    EXPECT_EQ(*ws.AverageBitmap, plain);
+    EXPECT_EQ(*ws.images().AverageBitmap(), plain);
     f.core->SetCoveredAverage(true);
     f.core->FormClose();
     std::ifstream in(f.settingsPath());
@@ -180,7 +177,7 @@ TEST(Unwarping, SpreadImagesAndTheCoveredAverage)
 
     TImageStudy again;
     again.start(settings);
-    EXPECT_TRUE(again.core->workspace().CoveredAverage);
+    EXPECT_TRUE(again.core->workspace().CoveredAverage());
 }
 
 TEST(Unwarping, TheGaugeStaysWithinItsBounds)
@@ -191,7 +188,7 @@ TEST(Unwarping, TheGaugeStaysWithinItsBounds)
     f.load();
     f.core->GPAActionExecute();
     f.ui.progress.clear();
-    f.core->UnwarpImagesActionExecute();
+    f.core->UnwarpImagesActionExecute({});
     ASSERT_FALSE(f.ui.progress.empty());
     EXPECT_EQ(f.ui.progress.front(), 0);
     EXPECT_EQ(f.ui.progress.back(), 100); // every specimen counts, with or without photograph
@@ -220,11 +217,11 @@ TEST(Unwarping, AnUnreadablePhotographStopsTheRunWithItsName)
     f.core->GPAActionExecute();
     // the photograph goes bad after the data were loaded
     f.write("p2.png", "not a picture");
-    f.core->UnwarpImagesActionExecute();
+    f.core->UnwarpImagesActionExecute({});
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_NE(f.ui.errors[0].find("p2.png"), std::string::npos) << f.ui.errors[0];
-    EXPECT_EQ(f.core->workspace().UnwarpedPictures->Count(), 2); // the images made so far stay
-    EXPECT_FALSE(f.core->workspace().UnwarpedSaved);
+    EXPECT_EQ(f.core->workspace().images().UnwarpedPictures()->Count(), 2); // the images made so far stay
+    EXPECT_FALSE(f.core->workspace().images().UnwarpedSaved());
     EXPECT_FALSE(f.core->busy());
 }
 
@@ -245,30 +242,27 @@ TEST(SavingImages, UnwarpedImagesAreNumberedAfterTheChosenName)
         f.make(c.specimens, c.withoutImage);
         f.load();
         f.core->GPAActionExecute();
-        f.core->UnwarpImagesActionExecute();
-        f.ui.saveFiles = {f.path("out/unw.png")};
+        f.core->UnwarpImagesActionExecute({});
         std::filesystem::create_directories(f.path("out"));
-        f.core->SaveAllUnwarpedClick();
+        f.core->SaveAllUnwarpedAs(f.path("out/unw.png"));
         EXPECT_TRUE(f.ui.errors.empty());
         std::vector<std::string> written;
         for (const auto& e : std::filesystem::directory_iterator(f.path("out")))
             written.push_back(e.path().filename().string());
         std::sort(written.begin(), written.end());
         EXPECT_EQ(written, c.files);
-        EXPECT_TRUE(f.core->workspace().UnwarpedSaved);
-        EXPECT_EQ(f.ui.dialogs.back().title, "Save image base name");
+        EXPECT_TRUE(f.core->workspace().images().UnwarpedSaved());
     }
     TImageStudy f;
     f.start();
     f.make(2);
     f.load();
     f.core->GPAActionExecute();
-    f.core->UnwarpImagesActionExecute();
-    f.ui.saveFiles = {f.path("unw.xyz")};
-    f.core->SaveAllUnwarpedClick();
+    f.core->UnwarpImagesActionExecute({});
+    f.core->SaveAllUnwarpedAs(f.path("unw.xyz"));
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_EQ(f.ui.errors[0], "Unsupported output file type (.xyz)");
-    EXPECT_FALSE(f.core->workspace().UnwarpedSaved);
+    EXPECT_FALSE(f.core->workspace().images().UnwarpedSaved());
 }
 
 TEST(TargetImages, OneEstimatedImagePerTarget)
@@ -282,34 +276,32 @@ TEST(TargetImages, OneEstimatedImagePerTarget)
     EXPECT_EQ(f.core->view().label(TLabel::estimates_lab), "targets.vek");
     EXPECT_TRUE(f.core->view().controlEnabled(TControl::EstimateImagesBtn));
     const TWorkspace& ws = f.core->workspace();
-    const Tcoords firstPoint = (*ws.Data)[0].GetXY(1);
+    const Tcoords firstPoint = (*ws.data().Data())[0].GetXY(1);
 
     f.report.clear();
     f.core->EstimateImagesActionExecute();
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
-    ASSERT_TRUE(ws.EstimatedPictures);
-    ASSERT_EQ(ws.EstimatedPictures->Count(), 2);
-    EXPECT_TRUE(ws.EstimatedPictures->HasImage(1));
+    ASSERT_TRUE(ws.estimates().EstimatedPictures());
+    ASSERT_EQ(ws.estimates().EstimatedPictures()->Count(), 2);
+    EXPECT_TRUE(ws.estimates().EstimatedPictures()->HasImage(1));
     EXPECT_EQ(f.report.at(0), "@H..... Estimate target images .....");
     for (const char* line : {"Least-squares alignment of coordinates to target configuration: 1",
              "Least-squares alignment of coordinates to target configuration: 2", "Unwarp specimens to target",
              "Average the unwarped images"})
         EXPECT_TRUE(f.reportHas(line)) << line;
-    EXPECT_FALSE(ws.RefConfig);
-    EXPECT_FALSE(ws.EstimatesSaved);
-    EXPECT_EQ((*ws.Data)[0].GetXY(1), firstPoint); // the data stay in their file's coordinates
+    EXPECT_FALSE(ws.reference().RefConfig());
+    EXPECT_FALSE(ws.estimates().EstimatesSaved());
+    EXPECT_EQ((*ws.data().Data())[0].GetXY(1), firstPoint); // the data stay in their file's coordinates
     EXPECT_TRUE(f.core->view().actionEnabled(TAction::PlotEstimatedImages));
     EXPECT_FALSE(f.core->view().actionEnabled(TAction::EstimateImages));
 
     // saved twice: the same identifiers and image names
     for (int pass = 0; pass < 2; ++pass) {
-        f.ui.imageFileName = "est.png";
-        f.ui.saveFiles = {f.path("est/estimates.vek")};
         std::filesystem::create_directories(f.path("est"));
-        f.core->SaveEstimatesClick();
+        f.core->SaveEstimatesAs({f.path("est/estimates.vek"), "est.png", 0});
         ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
     }
-    EXPECT_TRUE(ws.EstimatesSaved);
+    EXPECT_TRUE(ws.estimates().EstimatesSaved());
     EXPECT_TRUE(std::filesystem::exists(f.path("est/est_001.PNG")));
     EXPECT_TRUE(std::filesystem::exists(f.path("est/est_002.PNG")));
     QFile vek(QString::fromStdString(f.path("est/estimates.vek")));
@@ -319,32 +311,17 @@ TEST(TargetImages, OneEstimatedImagePerTarget)
     EXPECT_EQ(text.count("ID=Estimated shape-1\n"), 1);
 }
 
-TEST(TargetImages, ImageFileNameDialogUntilTheNameIsUsable)
+TEST(TargetImages, TheImageNameMustBeUsable)
 {
     TImageStudy f;
     f.withTargets(2, "t.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n");
     f.core->EstimateImagesActionExecute();
-    // no name at all, then cancelled
-    f.ui.imageFileName = "";
-    f.core->SaveEstimatesClick();
-    EXPECT_EQ(f.ui.errors, std::vector<std::string> {"No file name provided"});
-    // a type and no name
-    f.ui.errors.clear();
-    f.ui.imageFileName = ".jpg";
-    f.core->SaveEstimatesClick();
-    EXPECT_EQ(f.ui.errors, std::vector<std::string> {"No file name provided"});
-    // a type the writer does not know
-    f.ui.errors.clear();
-    f.ui.imageFileName = "est.xyz";
-    f.core->SaveEstimatesClick();
+    EXPECT_EQ(f.core->SaveEstimatesAs({f.path("e.vek"), "est.xyz", 0}), TOutcome::Failed);
     EXPECT_EQ(f.ui.errors, std::vector<std::string> {"Unsupported output file type (.XYZ)"});
-    // no type: JPEG, after a warning
+    EXPECT_FALSE(std::filesystem::exists(f.path("e.vek")));
     f.ui.errors.clear();
-    f.ui.imageFileName = "est";
-    f.ui.saveFiles = {f.path("e.vek")};
-    f.core->SaveEstimatesClick();
+    EXPECT_EQ(f.core->SaveEstimatesAs({f.path("e.vek"), "est.JPG", 0}), TOutcome::Done);
     EXPECT_TRUE(f.ui.errors.empty());
-    EXPECT_EQ(f.ui.questions.back(), "Blank file extension changed to .JPG");
     EXPECT_TRUE(std::filesystem::exists(f.path("est_001.JPG")));
 }
 
@@ -355,7 +332,7 @@ TEST(TargetImages, ASpecimenWithoutPhotographIsNamed)
     f.core->EstimateImagesActionExecute();
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_EQ(f.ui.errors[0], "Specimen 3 (ID=2) names no image:\nno target image can be estimated.");
-    EXPECT_EQ(f.core->workspace().EstimatedPictures->Count(), 0);
+    EXPECT_EQ(f.core->workspace().estimates().EstimatedPictures()->Count(), 0);
     EXPECT_FALSE(f.core->busy());
     EXPECT_TRUE(f.core->view().actionEnabled(TAction::EstimateImages));
     EXPECT_FALSE(f.core->view().actionEnabled(TAction::PlotEstimatedImages));
@@ -375,8 +352,8 @@ TEST(TargetImages, AnUnreadablePhotographStopsTheRunWhichCanBeStartedAgain)
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_NE(f.ui.errors[0].find("p1.png"), std::string::npos) << f.ui.errors[0];
     EXPECT_FALSE(f.core->busy());
-    EXPECT_FALSE(f.core->workspace().RefConfig);
-    EXPECT_TRUE(f.core->workspace().EstimatesSaved);
+    EXPECT_FALSE(f.core->workspace().reference().RefConfig());
+    EXPECT_TRUE(f.core->workspace().estimates().EstimatesSaved());
     EXPECT_TRUE(f.core->view().actionEnabled(TAction::EstimateImages));
     EXPECT_TRUE(f.core->view().menuEnabled(TMenu::ImageAdjustments));
     EXPECT_FALSE(f.core->view().actionEnabled(TAction::PlotEstimatedImages));
@@ -386,8 +363,8 @@ TEST(TargetImages, AnUnreadablePhotographStopsTheRunWhichCanBeStartedAgain)
     f.ui.errors.clear();
     f.core->EstimateImagesActionExecute();
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
-    EXPECT_EQ(f.core->workspace().EstimatedPictures->Count(), 2);
-    EXPECT_FALSE(f.core->workspace().EstimatesSaved);
+    EXPECT_EQ(f.core->workspace().estimates().EstimatedPictures()->Count(), 2);
+    EXPECT_FALSE(f.core->workspace().estimates().EstimatesSaved());
     EXPECT_FALSE(f.core->view().actionEnabled(TAction::EstimateImages));
     EXPECT_TRUE(f.core->view().actionEnabled(TAction::PlotEstimatedImages));
 }
@@ -406,14 +383,14 @@ TEST(ImageAdjustments, FieldByFieldAsTheDialogTakesThem)
     TAppFixture f;
     f.start();
     EXPECT_FALSE(f.core->SetImageAdjustments("10", "-5", "1.5"));
-    EXPECT_EQ(f.core->workspace().DeltaX, 10);
-    EXPECT_DOUBLE_EQ(f.core->workspace().SizeFactor, 1.5);
+    EXPECT_EQ(f.core->workspace().DeltaX(), 10);
+    EXPECT_DOUBLE_EQ(f.core->workspace().SizeFactor(), 1.5);
     const auto error = f.core->SetImageAdjustments("7", "x", "2");
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, "'x' is not a valid integer value");
-    EXPECT_EQ(f.core->workspace().DeltaX, 7); // the fields before it are taken
-    EXPECT_EQ(f.core->workspace().DeltaY, -5);
-    EXPECT_DOUBLE_EQ(f.core->workspace().SizeFactor, 1.5);
+    EXPECT_EQ(f.core->workspace().DeltaX(), 7); // the fields before it are taken
+    EXPECT_EQ(f.core->workspace().DeltaY(), -5);
+    EXPECT_DOUBLE_EQ(f.core->workspace().SizeFactor(), 1.5);
 }
 
 TEST(TargetImages, ARejectedTargetsFileKeepsTheTargetsBeforeIt)
@@ -421,18 +398,18 @@ TEST(TargetImages, ARejectedTargetsFileKeepsTheTargetsBeforeIt)
     TImageStudy f;
     f.withTargets(2, "good.vek", "LM=5\n20 15\n60 15\n60 45\n20 45\n40 30\n");
     ASSERT_TRUE(f.core->view().actionEnabled(TAction::EstimateImages));
-    const TdataList* good = f.core->workspace().EstimatedConfigsData.get();
+    const TdataList* good = f.core->workspace().estimates().EstimatedConfigsData();
     f.readTargets("bad.vek", "LM=4\n20 15\n60 15\n60 45\n20 45\n");
     EXPECT_EQ(f.ui.errors.size(), 1u);
-    EXPECT_EQ(f.core->workspace().EstimatedConfigsData.get(), good);
+    EXPECT_EQ(f.core->workspace().estimates().EstimatedConfigsData(), good);
     EXPECT_TRUE(f.core->view().actionEnabled(TAction::EstimateImages));
     EXPECT_TRUE(f.core->view().controlEnabled(TControl::EstimateImagesBtn));
     EXPECT_EQ(f.core->view().label(TLabel::estimates_lab), "good.vek");
     // estimation works on the targets kept
     EXPECT_EQ(f.core->EstimateImagesActionExecute(), TOutcome::Done);
     EXPECT_EQ(f.ui.errors.size(), 1u);
-    ASSERT_TRUE(f.core->workspace().EstimatedPictures);
-    EXPECT_EQ(f.core->workspace().EstimatedPictures->Count(), good->Count());
+    ASSERT_TRUE(f.core->workspace().estimates().EstimatedPictures());
+    EXPECT_EQ(f.core->workspace().estimates().EstimatedPictures()->Count(), good->Count());
 }
 
 TEST(ImageAdjustments, TheSizeFactorMustBeUsable)
@@ -443,6 +420,6 @@ TEST(ImageAdjustments, TheSizeFactorMustBeUsable)
         const auto error = f.core->SetImageAdjustments("0", "0", size);
         ASSERT_TRUE(error) << size;
         EXPECT_EQ(*error, "The size factor must be above 0 and at most 1000.");
-        EXPECT_DOUBLE_EQ(f.core->workspace().SizeFactor, 1);
+        EXPECT_DOUBLE_EQ(f.core->workspace().SizeFactor(), 1);
     }
 }

@@ -25,6 +25,8 @@ const char* name(TOutcome o)
         return "Failed";
     case TOutcome::Stopped:
         return "Stopped";
+    case TOutcome::Running:
+        return "Running";
     }
     return "?";
 }
@@ -55,17 +57,9 @@ TEST(Outcomes, ConsensusAndImagePages)
     f.start();
     f.writeImages(3);
     TVekoraCore& c = *f.core;
-    auto open = [&](const std::string& file) {
-        f.ui.files = {file};
-        return c.OpenButtonClick();
-    };
-    auto save = [&](TOutcome (TVekoraCore::*command)(), std::vector<std::string> files) {
-        f.ui.saveFiles = std::move(files);
-        return (c.*command)();
-    };
+    auto open = [&](const std::string& file) { return c.OpenDataFile(file); };
     runSteps(f,
         {
-            {"data dialog cancelled", [&] { return f.ui.files.clear(), c.OpenButtonClick(); }, TOutcome::Cancelled, 0},
             {"GPA without data", [&] { return c.GPAActionExecute(); }, TOutcome::Failed, 0},
             {"one specimen", [&] { return open(f.write("one.vek", VekText(1, 4))); }, TOutcome::Failed, 1},
             {"no such file", [&] { return open(f.path("missing.vek")); }, TOutcome::Failed, 2},
@@ -74,25 +68,16 @@ TEST(Outcomes, ConsensusAndImagePages)
                 TOutcome::Done, 3},
             {"average before unwarping", [&] { return c.AverageImagesActionExecute(); }, TOutcome::Failed, 3},
             {"GPA", [&] { return c.GPAActionExecute(); }, TOutcome::Done, 3},
-            {"save dialog cancelled", [&] { return save(&TVekoraCore::SaveConsensusClick, {}); }, TOutcome::Cancelled,
-                3},
-            {"aligned as text", [&] { return save(&TVekoraCore::SaveAlignedClick, {f.path("a.txt")}); },
-                TOutcome::Failed, 4},
-            {"aligned", [&] { return save(&TVekoraCore::SaveAlignedClick, {f.path("a.vek")}); }, TOutcome::Done, 4},
-            {"unwarp", [&] { return c.UnwarpImagesActionExecute(); }, TOutcome::Done, 4},
-            {"unwarped as xyz", [&] { return save(&TVekoraCore::SaveAllUnwarpedClick, {f.path("u.xyz")}); },
-                TOutcome::Failed, 5},
+            {"aligned as text", [&] { return c.SaveAlignedAs(f.path("a.txt")); }, TOutcome::Failed, 4},
+            {"aligned", [&] { return c.SaveAlignedAs(f.path("a.vek")); }, TOutcome::Done, 4},
+            {"unwarp", [&] { return c.UnwarpImagesActionExecute({}); }, TOutcome::Done, 4},
+            {"unwarped as xyz", [&] { return c.SaveAllUnwarpedAs(f.path("u.xyz")); }, TOutcome::Failed, 5},
             {"average", [&] { return c.AverageImagesActionExecute(); }, TOutcome::Done, 5},
             {"average image",
-                [&] {
-                    std::string written;
-                    f.ui.saveFiles = {f.path("average.png")};
-                    return c.SaveImageDialog(*c.workspace().AverageBitmap, written);
-                },
+                [&] { return c.SaveImageAs(*c.workspace().images().AverageBitmap(), f.path("average.png")); },
                 TOutcome::Done, 5},
             {"page change", [&] { return c.PageControlChange(TMode::Target); }, TOutcome::Done, 5},
-            {"target dialog cancelled", [&] { return f.ui.files.clear(), c.OpenTargetActionExecute(); },
-                TOutcome::Cancelled, 5},
+            {"target dialog cancelled", [&] { return c.OpenTargetFile(std::nullopt); }, TOutcome::Cancelled, 5},
         });
 }
 
@@ -105,41 +90,32 @@ TEST(Outcomes, TargetAndTargetsPages)
     const std::string data = f.write("d.vek", VekText(3, 4, true));
     const std::string five = f.write("five.vek", VekText(2, 5));
     const std::string targets = f.write("t.vek", VekText(2, 4) + "ID=A\nstray line\n");
-    auto openWith = [&](TOutcome (TVekoraCore::*command)(), const std::string& file) {
-        f.ui.files = {file};
-        return (c.*command)();
-    };
     runSteps(f,
         {
             {"page", [&] { return c.PageControlChange(TMode::Target); }, TOutcome::Done, 0},
-            {"data", [&] { return openWith(&TVekoraCore::OpenButtonClick, data); }, TOutcome::Done, 0},
+            {"data", [&] { return c.OpenDataFile(data); }, TOutcome::Done, 0},
             {"fit without a target", [&] { return c.ProcrustesFitTargetActionExecute(); }, TOutcome::Failed, 0},
-            {"target of five landmarks", [&] { return openWith(&TVekoraCore::OpenTargetActionExecute, five); },
-                TOutcome::Failed, 1},
-            {"target", [&] { return openWith(&TVekoraCore::OpenTargetActionExecute, data); }, TOutcome::Done, 1},
+            {"target of five landmarks", [&] { return c.OpenTargetFile(five); }, TOutcome::Failed, 1},
+            {"target", [&] { return c.OpenTargetFile(data); }, TOutcome::Done, 1},
             {"fit", [&] { return c.ProcrustesFitTargetActionExecute(); }, TOutcome::Done, 1},
             {"Modes menu", [&] { return c.ModeChangeMenu(TMode::Targets); }, TOutcome::Done, 1},
-            {"data again", [&] { return openWith(&TVekoraCore::OpenButtonClick, data); }, TOutcome::Done, 1},
+            {"data again", [&] { return c.OpenDataFile(data); }, TOutcome::Done, 1},
             {"estimation without targets", [&] { return c.EstimateImagesActionExecute(); }, TOutcome::Failed, 1},
             // a message that does not stop the read, as for the data
-            {"targets with a stray line", [&] { return openWith(&TVekoraCore::OpenEstimatesActionExecute, targets); },
-                TOutcome::Done, 2},
+            {"targets with a stray line", [&] { return c.OpenEstimatesFile(targets); }, TOutcome::Done, 2},
             {"estimation", [&] { return c.EstimateImagesActionExecute(); }, TOutcome::Done, 2},
-            {"image name dialog cancelled", [&] { return c.SaveEstimatesClick(); }, TOutcome::Cancelled, 2},
             {"estimates",
                 [&] {
-                    f.ui.imageFileName = "est.png";
-                    f.ui.saveFiles = {f.path("est.vek")};
-                    return c.SaveEstimatesClick();
+                    return c.SaveEstimatesAs({f.path("est.vek"), "est.png", 0});
                 },
                 TOutcome::Done, 2},
-            {"targets of five landmarks", [&] { return openWith(&TVekoraCore::OpenEstimatesActionExecute, five); },
-                TOutcome::Failed, 3},
+            {"targets of five landmarks", [&] { return c.OpenEstimatesFile(five); }, TOutcome::Failed, 3},
         });
     // the refused targets are not kept: the targets before them stay, with
     // their estimated images
-    ASSERT_TRUE(c.workspace().EstimatedConfigsData);
-    EXPECT_EQ(c.workspace().EstimatedConfigsData->Count(), c.workspace().EstimatedPictures->Count());
+    ASSERT_TRUE(c.workspace().estimates().EstimatedConfigsData());
+    EXPECT_EQ(c.workspace().estimates().EstimatedConfigsData()->Count(),
+        c.workspace().estimates().EstimatedPictures()->Count());
 }
 
 TEST(Outcomes, SettingsThatCannotBeKeptFailStartAndClose)
@@ -168,21 +144,13 @@ TEST(Outcomes, SettingsThatCannotBeKeptFailStartAndClose)
 TEST(Outcomes, NothingStartsWhileAnActionRuns)
 {
     // A user interface that starts other actions whenever the running one
-    // lets window messages through, and looks at what the window may use.
-    struct Meddling : TScriptedUserInterface {
-        std::function<void()> meddle;
-        void ProcessMessages() override
-        {
-            if (meddle)
-                meddle();
-        }
-    };
-    Meddling ui;
+    // says how far it is, and looks at what the window may use.
+    TScriptedMessages ui;
     TVekoraCore core(ui);
     core.FormCreate({});
     std::vector<TOutcome> refused;
     bool anythingUsable = false;
-    ui.meddle = [&] {
+    ui.onProgress = [&] {
         const TViewState& v = core.view();
         anythingUsable = anythingUsable || v.usable(TAction::OpenData) || v.usable(TMenu::ImageAdjustments)
             || v.modesUsable() || v.usable(TCommand::SaveConsensus);
@@ -190,13 +158,12 @@ TEST(Outcomes, NothingStartsWhileAnActionRuns)
         refused.push_back(core.PageControlChange(TMode::Targets));
         refused.push_back(core.DecimalMenuCommaClick());
     };
-    ui.files = {std::string(VEKORA_EXAMPLES) + "/study.vek"};
-    EXPECT_EQ(core.OpenButtonClick(), TOutcome::Done);
-    ui.meddle = nullptr;
+    EXPECT_EQ(core.OpenDataFile(std::string(VEKORA_EXAMPLES) + "/study.vek"), TOutcome::Done);
+    ui.onProgress = nullptr;
     ASSERT_FALSE(refused.empty());
     EXPECT_TRUE(std::all_of(refused.begin(), refused.end(), [](TOutcome o) { return o == TOutcome::Failed; }));
     EXPECT_FALSE(anythingUsable);
-    EXPECT_EQ(core.workspace().Mode, TMode::Consensus);
+    EXPECT_EQ(core.workspace().Mode(), TMode::Consensus);
     EXPECT_EQ(DecimalSeparator(), '.');
 
     // once it is done: the next step, and the data plot

@@ -95,19 +95,19 @@ struct TStudy : TAppFixture {
         const TWorkspace& ws = core->workspace();
         std::unique_ptr<Tmatrix> L;
         std::unique_ptr<TiVect> index;
-        ComputeLMatrix(*ws.RefConfig, L, index);
-        const TUnwarpFrame frame
-            = UnwarpFrame(ws.AveImageWidth, ws.AveImageHeight, ws.RefBounds.XMax, ws.RefBounds.YMax);
+        ComputeLMatrix(*ws.reference().RefConfig(), L, index);
+        const TUnwarpFrame frame = UnwarpFrame(ws.data().AveImageWidth(), ws.data().AveImageHeight(),
+            ws.reference().RefBounds().XMax, ws.reference().RefBounds().YMax);
         std::vector<QImage> images;
-        for (const auto& s : *ws.Data) {
+        for (const auto& s : *ws.data().Data()) {
             if (s->ImageFn().empty()) {
                 images.emplace_back();
                 continue;
             }
             Txy W(static_cast<int>(s->nLM()) + 3);
             SplineCoefficients(*s, *L, *index, W);
-            images.push_back(
-                UnwarpImageReference(*ws.RefConfig, W, LoadImage24(ResolveImageName(s->ImageFn(), ws.DataDir)), frame));
+            images.push_back(UnwarpImageReference(*ws.reference().RefConfig(), W,
+                LoadImage24(ResolveImageName(s->ImageFn(), ws.data().DataDir())), frame));
         }
         return images;
     }
@@ -121,11 +121,19 @@ struct TStudy : TAppFixture {
     // `text` followed by a number of at least `number` (0: any).
     void stopAt(const std::string& text, int number = 0)
     {
-        ui.onProcessMessages = [this, text, number] {
-            for (const std::string& t : ui.progressTexts)
-                if (t.rfind(text, 0) == 0 && (number == 0 || std::atoi(t.c_str() + text.size()) >= number))
-                    core->requestStop();
+        ui.onProgressText = [this, text, number](const std::string& t) {
+            if (t.rfind(text, 0) == 0 && (number == 0 || std::atoi(t.c_str() + text.size()) >= number))
+                core->requestStop();
         };
+    }
+
+    // The machine as the tests give it to the image steps.
+    TImageRunRequest run;
+    TUnwarpRequest unwarp() const
+    {
+        TUnwarpRequest request;
+        request.run = run;
+        return request;
     }
 };
 
@@ -143,8 +151,8 @@ TEST(Pipeline, TheSameFilesAndPixelsAsTheSerialRun)
         TStudy f;
         f.start();
         f.make(n, gap);
-        f.core->setImageThreads(3);
-        f.core->setImageMemory(1); // every image goes to the temporary file
+        f.run.threads = 3;
+        f.run.memoryBudget = 1; // every image goes to the temporary file
         f.loadAndGpa();
         const std::vector<QImage> expected = f.serial();
         TImageSum sum;
@@ -152,20 +160,22 @@ TEST(Pipeline, TheSameFilesAndPixelsAsTheSerialRun)
             if (!image.isNull())
                 sum.add(image);
         std::filesystem::create_directories(f.path("out"));
-        if (asMade)
-            f.core->setSaveAsUnwarped(f.path("out/unw.png"), false);
-        ASSERT_EQ(f.core->UnwarpImagesActionExecute(), TOutcome::Done);
+        TUnwarpRequest request = f.unwarp();
+        if (asMade) {
+            request.saveAs = f.path("out/unw.png");
+            request.keepImages = false;
+        }
+        ASSERT_EQ(f.core->UnwarpImagesActionExecute(request), TOutcome::Done);
         ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
         const TWorkspace& ws = f.core->workspace();
-        ASSERT_EQ(ws.UnwarpedPictures->Count(), n);
-        EXPECT_EQ(ws.UnwarpedPictures->CountImages(), n - 1);
+        ASSERT_EQ(ws.images().UnwarpedPictures()->Count(), n);
+        EXPECT_EQ(ws.images().UnwarpedPictures()->CountImages(), n - 1);
         if (!asMade) {
-            EXPECT_EQ(ws.UnwarpedPictures->spilledCount(), n - 1);
-            EXPECT_EQ(ws.UnwarpedPictures->bytesInMemory(), 0);
+            EXPECT_EQ(ws.images().UnwarpedPictures()->spilledCount(), n - 1);
+            EXPECT_EQ(ws.images().UnwarpedPictures()->bytesInMemory(), 0);
             for (int i = 0; i < n; ++i)
-                EXPECT_EQ(FirstDifference(ws.UnwarpedPictures->get(i), expected[size_t(i)]), "") << i;
-            f.ui.saveFiles = {f.path("out/unw.png")};
-            ASSERT_EQ(f.core->SaveAllUnwarpedClick(), TOutcome::Done);
+                EXPECT_EQ(FirstDifference(ws.images().UnwarpedPictures()->get(i), expected[size_t(i)]), "") << i;
+            ASSERT_EQ(f.core->SaveAllUnwarpedAs(f.path("out/unw.png"), f.run.threads), TOutcome::Done);
             savedFiles = Files(f.path("out"));
             EXPECT_EQ(savedFiles.size(), size_t(n - 1));
             for (int i = 0; i < n; ++i) {
@@ -175,12 +185,12 @@ TEST(Pipeline, TheSameFilesAndPixelsAsTheSerialRun)
                 EXPECT_EQ(FirstDifference(written, expected[size_t(i)]), "") << i;
             }
         } else {
-            EXPECT_TRUE(ws.UnwarpedSaved);
+            EXPECT_TRUE(ws.images().UnwarpedSaved());
             EXPECT_EQ(Files(f.path("out")), savedFiles); // byte for byte
-            EXPECT_TRUE(ws.UnwarpedPictures->get(0).isNull()); // written, not kept
+            EXPECT_TRUE(ws.images().UnwarpedPictures()->get(0).isNull()); // written, not kept
         }
-        ASSERT_EQ(f.core->AverageImagesActionExecute(), TOutcome::Done);
-        EXPECT_EQ(FirstDifference(*ws.AverageBitmap, *sum.average(sum.count())), "");
+        ASSERT_EQ(f.core->AverageImagesActionExecute(f.run), TOutcome::Done);
+        EXPECT_EQ(FirstDifference(*ws.images().AverageBitmap(), *sum.average(sum.count())), "");
     }
 }
 
@@ -191,18 +201,18 @@ TEST(Pipeline, AStoppedUnwarpLeavesTheWorkspaceAsItWas)
     TStudy f;
     f.start();
     f.make(8, 3, 960, 720);
-    f.core->setImageThreads(1);
+    f.run.threads = 1;
     f.loadAndGpa();
     const TWorkspace& ws = f.core->workspace();
-    const TRefBounds bounds = ws.RefBounds;
+    const TRefBounds bounds = ws.reference().RefBounds();
     f.stopAt("Unwarping ", 3);
-    EXPECT_EQ(f.core->UnwarpImagesActionExecute(), TOutcome::Stopped);
+    EXPECT_EQ(f.core->UnwarpImagesActionExecute(f.unwarp()), TOutcome::Stopped);
     EXPECT_TRUE(f.reportEndsStopped());
-    EXPECT_FALSE(ws.UnwarpedPictures);
-    EXPECT_EQ(ws.RefBounds.XMax, bounds.XMax);
-    EXPECT_TRUE(ws.AlignedSaved); // as before: nothing was made
-    EXPECT_TRUE(ws.UnwarpedSaved);
-    EXPECT_EQ(ws.OutWidth, 0);
+    EXPECT_FALSE(ws.images().UnwarpedPictures());
+    EXPECT_EQ(ws.reference().RefBounds().XMax, bounds.XMax);
+    EXPECT_TRUE(ws.reference().AlignedSaved()); // as before: nothing was made
+    EXPECT_TRUE(ws.images().UnwarpedSaved());
+    EXPECT_EQ(ws.images().OutWidth(), 0);
     EXPECT_TRUE(f.core->view().actionEnabled(TAction::UnwarpImages));
     EXPECT_FALSE(f.core->view().actionEnabled(TAction::AverageImages));
     EXPECT_FALSE(f.core->busy());
@@ -212,10 +222,12 @@ TEST(Pipeline, AStoppedUnwarpLeavesTheWorkspaceAsItWas)
     // written as they are made: the files before the stop are complete and
     // none is half-written
     std::filesystem::create_directories(f.path("out"));
-    f.core->setSaveAsUnwarped(f.path("out/unw.png"), false);
+    TUnwarpRequest asMade = f.unwarp();
+    asMade.saveAs = f.path("out/unw.png");
+    asMade.keepImages = false;
     f.ui.progressTexts.clear();
     f.stopAt("Unwarping ", 4);
-    EXPECT_EQ(f.core->UnwarpImagesActionExecute(), TOutcome::Stopped);
+    EXPECT_EQ(f.core->UnwarpImagesActionExecute(asMade), TOutcome::Stopped);
     const auto files = Files(f.path("out"));
     EXPECT_GE(files.size(), 2u);
     EXPECT_LT(files.size(), 7u);
@@ -225,13 +237,12 @@ TEST(Pipeline, AStoppedUnwarpLeavesTheWorkspaceAsItWas)
         const int i = std::stoi(name.substr(3)) - 1;
         EXPECT_EQ(FirstDifference(LoadImage24(f.path("out/" + name)), expected[size_t(i)]), "") << name;
     }
-    EXPECT_FALSE(ws.UnwarpedPictures);
-    EXPECT_TRUE(ws.UnwarpedSaved);
+    EXPECT_FALSE(ws.images().UnwarpedPictures());
+    EXPECT_TRUE(ws.images().UnwarpedSaved());
 
     // and the step runs again to its end
-    f.core->setSaveAsUnwarped(std::nullopt, true);
-    f.ui.onProcessMessages = nullptr;
-    EXPECT_EQ(f.core->UnwarpImagesActionExecute(), TOutcome::Done);
+    f.ui.onProgressText = nullptr;
+    EXPECT_EQ(f.core->UnwarpImagesActionExecute(f.unwarp()), TOutcome::Done);
 }
 
 TEST(Pipeline, StoppedSavesAverageAndEstimatesChangeNothing)
@@ -239,42 +250,41 @@ TEST(Pipeline, StoppedSavesAverageAndEstimatesChangeNothing)
     TStudy f;
     f.start();
     f.make(8, -1, 480, 360);
-    f.core->setImageThreads(1);
+    f.run.threads = 1;
     f.loadAndGpa();
-    ASSERT_EQ(f.core->UnwarpImagesActionExecute(), TOutcome::Done);
+    ASSERT_EQ(f.core->UnwarpImagesActionExecute(f.unwarp()), TOutcome::Done);
     const TWorkspace& ws = f.core->workspace();
-    const std::string lastDir = ws.LastDir;
+    const std::string lastDir = ws.LastDir();
 
     std::filesystem::create_directories(f.path("out"));
-    f.ui.saveFiles = {f.path("out/unw.bmp")};
     f.stopAt("Saving image ");
-    EXPECT_EQ(f.core->SaveAllUnwarpedClick(), TOutcome::Stopped);
+    EXPECT_EQ(f.core->SaveAllUnwarpedAs(f.path("out/unw.bmp"), f.run.threads), TOutcome::Stopped);
     EXPECT_TRUE(f.reportEndsStopped());
-    EXPECT_FALSE(ws.UnwarpedSaved);
-    EXPECT_EQ(ws.LastDir, lastDir);
+    EXPECT_FALSE(ws.images().UnwarpedSaved());
+    EXPECT_EQ(ws.LastDir(), lastDir);
     EXPECT_TRUE(Files(f.path("out")).empty()); // no file begun, none left behind
 
     f.stopAt("Averaging");
-    EXPECT_EQ(f.core->AverageImagesActionExecute(), TOutcome::Stopped);
-    EXPECT_FALSE(ws.AverageBitmap);
+    EXPECT_EQ(f.core->AverageImagesActionExecute(f.run), TOutcome::Stopped);
+    EXPECT_FALSE(ws.images().AverageBitmap());
     EXPECT_TRUE(f.core->view().actionEnabled(TAction::AverageImages));
-    f.ui.onProcessMessages = nullptr;
-    EXPECT_EQ(f.core->AverageImagesActionExecute(), TOutcome::Done);
+    f.ui.onProgressText = nullptr;
+    EXPECT_EQ(f.core->AverageImagesActionExecute(f.run), TOutcome::Done);
 
     // Targets: the targets, the images and the reference as they were
     TStudy t;
     t.start();
     t.core->PageControlChange(TMode::Targets);
     t.make(6, -1, 640, 480);
-    t.core->setImageThreads(1);
+    t.run.threads = 1;
     t.openData(t.path("study.vek"));
-    t.ui.files
-        = {t.write("t.vek", "LM=5\n30 25\n130 30\n120 95\n40 90\n80 60\nLM=5\n35 25\n125 30\n120 95\n40 90\n80 62\n")};
-    ASSERT_EQ(t.core->OpenEstimatesActionExecute(), TOutcome::Done);
+    ASSERT_EQ(t.core->OpenEstimatesFile(t.write(
+                  "t.vek", "LM=5\n30 25\n130 30\n120 95\n40 90\n80 60\nLM=5\n35 25\n125 30\n120 95\n40 90\n80 62\n")),
+        TOutcome::Done);
     const TWorkspace& tws = t.core->workspace();
     auto points = [&] {
         std::vector<double> p;
-        for (const auto& c : *tws.EstimatedConfigsData)
+        for (const auto& c : *tws.estimates().EstimatedConfigsData())
             for (unsigned j = 1; j <= c->nLM(); ++j) {
                 p.push_back(c->GetXY(j)[0]);
                 p.push_back(c->GetXY(j)[1]);
@@ -283,26 +293,24 @@ TEST(Pipeline, StoppedSavesAverageAndEstimatesChangeNothing)
     };
     const std::vector<double> before = points();
     t.stopAt("Target 2 of 2");
-    EXPECT_EQ(t.core->EstimateImagesActionExecute(), TOutcome::Stopped);
+    EXPECT_EQ(t.core->EstimateImagesActionExecute(t.run), TOutcome::Stopped);
     EXPECT_TRUE(t.reportEndsStopped());
-    EXPECT_FALSE(tws.EstimatedPictures);
+    EXPECT_FALSE(tws.estimates().EstimatedPictures());
     EXPECT_EQ(points(), before);
-    EXPECT_TRUE(tws.EstimatesSaved);
+    EXPECT_TRUE(tws.estimates().EstimatesSaved());
     EXPECT_TRUE(t.core->view().actionEnabled(TAction::EstimateImages));
-    t.ui.onProcessMessages = nullptr;
-    ASSERT_EQ(t.core->EstimateImagesActionExecute(), TOutcome::Done);
-    EXPECT_EQ(tws.EstimatedPictures->Count(), 2);
+    t.ui.onProgressText = nullptr;
+    ASSERT_EQ(t.core->EstimateImagesActionExecute(t.run), TOutcome::Done);
+    EXPECT_EQ(tws.estimates().EstimatedPictures()->Count(), 2);
 
     std::filesystem::create_directories(t.path("est"));
-    t.ui.imageFileName = "est.png";
-    t.ui.saveFiles = {t.path("est/estimates.vek")};
     t.ui.progressTexts.clear();
     t.stopAt("Saving image ");
-    const std::string id = (*tws.EstimatedConfigsData)[0].ID();
-    EXPECT_EQ(t.core->SaveEstimatesClick(), TOutcome::Stopped);
-    EXPECT_EQ((*tws.EstimatedConfigsData)[0].ID(), id);
+    const std::string id = (*tws.estimates().EstimatedConfigsData())[0].ID();
+    EXPECT_EQ(t.core->SaveEstimatesAs({t.path("est/estimates.vek"), "est.png", t.run.threads}), TOutcome::Stopped);
+    EXPECT_EQ((*tws.estimates().EstimatedConfigsData())[0].ID(), id);
     EXPECT_FALSE(std::filesystem::exists(t.path("est/estimates.vek")));
-    EXPECT_FALSE(tws.EstimatesSaved);
+    EXPECT_FALSE(tws.estimates().EstimatesSaved());
 }
 
 TEST(Pipeline, StoppedSuperimpositionsChangeNothing)
@@ -312,16 +320,17 @@ TEST(Pipeline, StoppedSuperimpositionsChangeNothing)
     f.openData(f.write("many.vek", VekText(3000, 12)));
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
     const TWorkspace& ws = f.core->workspace();
-    const Tcoords first = (*ws.Data)[0].GetXY(1);
+    const Tcoords first = (*ws.data().Data())[0].GetXY(1);
     // asked as the first pass begins: heard at the pass's first pump
+    f.ui.progressTexts.clear();
     f.ui.onProgressText = [&](const std::string& text) {
         if (text == "GPA pass 1")
             f.core->requestStop();
     };
     EXPECT_EQ(f.core->GPAActionExecute(), TOutcome::Stopped);
-    EXPECT_FALSE(ws.RefConfig);
-    EXPECT_FALSE(ws.AlignedData);
-    EXPECT_EQ((*ws.Data)[0].GetXY(1), first);
+    EXPECT_FALSE(ws.reference().RefConfig());
+    EXPECT_FALSE(ws.reference().AlignedData());
+    EXPECT_EQ((*ws.data().Data())[0].GetXY(1), first);
     EXPECT_TRUE(f.core->view().actionEnabled(TAction::GPA));
     EXPECT_EQ(f.report.back(), "*** stopped by the user; nothing was changed.");
     EXPECT_EQ(f.ui.progressTexts.front(), "GPA pass 1");
@@ -330,17 +339,16 @@ TEST(Pipeline, StoppedSuperimpositionsChangeNothing)
     f.core->PageControlChange(TMode::Target);
     f.ui.onProgressText = nullptr;
     f.openData(f.path("many.vek"));
-    f.ui.files = {f.write("target.vek", VekText(1, 12))};
-    ASSERT_EQ(f.core->OpenTargetActionExecute(), TOutcome::Done);
-    const Tcoords target = ws.RefConfig->GetXY(1);
+    ASSERT_EQ(f.core->OpenTargetFile(f.write("target.vek", VekText(1, 12))), TOutcome::Done);
+    const Tcoords target = ws.reference().RefConfig()->GetXY(1);
     f.ui.onProgressText = [&](const std::string& text) {
         if (text.rfind("Fitting specimen 1 ", 0) == 0)
             f.core->requestStop();
     };
     EXPECT_EQ(f.core->ProcrustesFitTargetActionExecute(), TOutcome::Stopped);
-    EXPECT_EQ(ws.RefConfig->GetXY(1), target);
-    EXPECT_FALSE(ws.AlignedData);
-    EXPECT_EQ((*ws.Data)[0].GetXY(1), first);
+    EXPECT_EQ(ws.reference().RefConfig()->GetXY(1), target);
+    EXPECT_FALSE(ws.reference().AlignedData());
+    EXPECT_EQ((*ws.data().Data())[0].GetXY(1), first);
 }
 
 TEST(Pipeline, ARunThatCannotFitInMemoryIsRefusedWithItsNeed)
@@ -349,17 +357,17 @@ TEST(Pipeline, ARunThatCannotFitInMemoryIsRefusedWithItsNeed)
     f.start();
     f.make(3);
     f.loadAndGpa();
-    TCoreTestAccess::context(*f.core).availableMemory = [] { return std::int64_t {100000}; };
-    EXPECT_EQ(f.core->UnwarpImagesActionExecute(), TOutcome::Failed);
+    TCoreTestAccess::setAvailableMemory(*f.core, [] { return std::int64_t {100000}; });
+    EXPECT_EQ(f.core->UnwarpImagesActionExecute({}), TOutcome::Failed);
     ASSERT_EQ(f.ui.errors.size(), 1u);
     // the program gathers the spread of the images with their sums
     EXPECT_EQ(f.ui.errors[0].rfind("Not enough memory for this run: it needs about 0.6 MB", 0), 0u) << f.ui.errors[0];
     EXPECT_NE(f.ui.errors[0].find("\nand 0.1 MB are available."), std::string::npos) << f.ui.errors[0];
-    EXPECT_FALSE(f.core->workspace().UnwarpedPictures);
-    EXPECT_TRUE(f.core->workspace().AlignedSaved);
+    EXPECT_FALSE(f.core->workspace().images().UnwarpedPictures());
+    EXPECT_TRUE(f.core->workspace().reference().AlignedSaved());
     // enough for one photograph at a time: the run goes through, one by one
     const std::int64_t one = UnwarpRunBytes({160, 120}, 160 * 120, 1, true, true);
-    TCoreTestAccess::context(*f.core).availableMemory = [one] { return one; };
-    EXPECT_EQ(f.core->UnwarpImagesActionExecute(), TOutcome::Done);
+    TCoreTestAccess::setAvailableMemory(*f.core, [one] { return one; });
+    EXPECT_EQ(f.core->UnwarpImagesActionExecute({}), TOutcome::Done);
     EXPECT_EQ(f.ui.errors.size(), 1u);
 }

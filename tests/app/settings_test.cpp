@@ -158,7 +158,7 @@ TEST(Options, ABadValueFallsBackForItsOwnKeyOnly)
         "'abc' is not a valid floating point value\nfor MaxArrowProp in section [PlotConsensusOp] of the "
         "settings file;\nits default is used.\n\n'x7' is not a valid integer value\nfor Radius in section "
         "[PlotConsensusOp] of the settings file;\nits default is used.");
-    const auto& c = dynamic_cast<const TOptionsConsen&>(*f.core->workspace().ConsensusPlotOptions);
+    const auto& c = dynamic_cast<const TOptionsConsen&>(*f.core->workspace().ConsensusPlotOptions());
     EXPECT_EQ(c.radius, 3);
     EXPECT_EQ(c.LabelSize, 12);
     EXPECT_EQ(c.ArrowWidth, 3);

@@ -133,23 +133,23 @@ TEST(StudyCheckRun, PlantedFaultsOfAStudyOnFile)
     const std::string file = app.writeStudy(plants, 5);
     app.start();
     app.openData(file);
-    ASSERT_TRUE(app.core->workspace().Data);
+    ASSERT_TRUE(app.core->workspace().data().Data());
     EXPECT_EQ(app.flaggedLines(), std::vector<std::string> {"5 specimens flagged: see Check study"});
 
     using K = TCheckFlagKind;
     const std::map<int, std::set<TCheckFlagKind>> expected = {{2, {K::PhotoSize}}, {3, {K::Reflected}},
         {5, {K::SwappedLandmarks}}, {6, {K::LandmarkOutside}}, {7, {K::ExifOrientation}}};
-    TStudyCheck before;
-    ASSERT_EQ(app.core->CheckStudyClick(before), TOutcome::Done);
+    ASSERT_EQ(app.core->CheckStudyClick(), TOutcome::Done);
+    const TStudyCheck before = *app.core->workspace().StudyCheck();
     EXPECT_EQ(Flags(before), expected) << Describe(before);
     EXPECT_NE(before.Rows[4].Flags[0].Reason.find("landmarks 3 and 4"), std::string::npos);
     EXPECT_EQ(before.Rows[6].ID, "S7 "); // as the reader gives it
 
     // the check changed nothing of the workspace: GPA may run as before
-    EXPECT_FALSE(app.core->workspace().RefConfig);
+    EXPECT_FALSE(app.core->workspace().reference().RefConfig());
     ASSERT_EQ(app.core->GPAActionExecute(), TOutcome::Done);
-    TStudyCheck after;
-    ASSERT_EQ(app.core->CheckStudyClick(after), TOutcome::Done);
+    ASSERT_EQ(app.core->CheckStudyClick(), TOutcome::Done);
+    const TStudyCheck after = *app.core->workspace().StudyCheck();
     EXPECT_EQ(Flags(after), expected) << Describe(after);
     for (size_t k = 0; k < before.Rows.size(); ++k) {
         EXPECT_NEAR(after.Rows[k].Csize, before.Rows[k].Csize, 1e-9 * before.Rows[k].Csize) << k;
@@ -170,11 +170,11 @@ TEST(StudyCheckRun, LoadReportsFlagsOnlyWhenThereAreAny)
     const std::string file = clean.writeStudy(std::vector<Plant>(200, Plant::None), 11);
     clean.start();
     clean.openData(file);
-    ASSERT_TRUE(clean.core->workspace().Data);
+    ASSERT_TRUE(clean.core->workspace().data().Data());
     EXPECT_TRUE(clean.flaggedLines().empty());
     EXPECT_EQ(clean.report.back(), " ");
-    TStudyCheck check;
-    ASSERT_EQ(clean.core->CheckStudyClick(check), TOutcome::Done);
+    ASSERT_EQ(clean.core->CheckStudyClick(), TOutcome::Done);
+    const TStudyCheck check = *clean.core->workspace().StudyCheck();
     EXPECT_EQ(check.FlaggedCount(), 0) << Describe(check);
 
     StudyCheckApp one;
@@ -194,10 +194,11 @@ TEST(StudyCheckRun, CentroidSizesOfTheFileAfterGPA)
     TAppFixture app;
     app.start();
     app.openData(app.write("d.vek", VekText(6, 5)));
-    TStudyCheck before, after;
-    ASSERT_EQ(app.core->CheckStudyClick(before), TOutcome::Done);
+    ASSERT_EQ(app.core->CheckStudyClick(), TOutcome::Done);
+    const TStudyCheck before = *app.core->workspace().StudyCheck();
     ASSERT_EQ(app.core->GPAActionExecute(), TOutcome::Done);
-    ASSERT_EQ(app.core->CheckStudyClick(after), TOutcome::Done);
+    ASSERT_EQ(app.core->CheckStudyClick(), TOutcome::Done);
+    const TStudyCheck after = *app.core->workspace().StudyCheck();
     ASSERT_EQ(after.Rows.size(), 6u);
     for (size_t k = 0; k < 6; ++k)
         EXPECT_NEAR(after.Rows[k].Csize, before.Rows[k].Csize, 1e-9 * before.Rows[k].Csize) << k;
@@ -206,6 +207,6 @@ TEST(StudyCheckRun, CentroidSizesOfTheFileAfterGPA)
     // no data, nothing checked
     TAppFixture empty;
     empty.start();
-    TStudyCheck none;
-    EXPECT_EQ(empty.core->CheckStudyClick(none), TOutcome::Failed);
+    EXPECT_EQ(empty.core->CheckStudyClick(), TOutcome::Failed);
+    EXPECT_FALSE(empty.core->workspace().StudyCheck());
 }

@@ -28,14 +28,14 @@ TEST(Startup, WritesProgEntriesAndSetsTheStartState)
         EXPECT_EQ(enabled(f, static_cast<TAction>(a)), a == 0) << ActionCaptions[static_cast<std::size_t>(a)];
     EXPECT_FALSE(f.core->view().controlEnabled(TControl::EstimateImagesBtn));
     EXPECT_TRUE(f.core->view().menuEnabled(TMenu::ImageAdjustments));
-    EXPECT_EQ(f.core->workspace().Mode, TMode::Consensus);
-    EXPECT_DOUBLE_EQ(f.core->workspace().SizeFactor, 1);
-    EXPECT_TRUE(
-        f.core->workspace().AlignedSaved && f.core->workspace().UnwarpedSaved && f.core->workspace().EstimatesSaved);
+    EXPECT_EQ(f.core->workspace().Mode(), TMode::Consensus);
+    EXPECT_DOUBLE_EQ(f.core->workspace().SizeFactor(), 1);
+    EXPECT_TRUE(f.core->workspace().reference().AlignedSaved() && f.core->workspace().images().UnwarpedSaved()
+        && f.core->workspace().estimates().EstimatesSaved());
     EXPECT_TRUE(f.report.empty()); // no mode heading at start-up
-    ASSERT_TRUE(f.core->workspace().ConsensusPlotOptions);
-    EXPECT_EQ(f.core->workspace().ConsensusPlotOptions->name, "PlotConsensusOp");
-    EXPECT_EQ(f.core->workspace().EstimConfigsPlotOptions->name, "PlotEstimatedConfigs");
+    ASSERT_TRUE(f.core->workspace().ConsensusPlotOptions());
+    EXPECT_EQ(f.core->workspace().ConsensusPlotOptions()->name, "PlotConsensusOp");
+    EXPECT_EQ(f.core->workspace().EstimConfigsPlotOptions()->name, "PlotEstimatedConfigs");
 }
 
 TEST(Startup, DecimalCharacterFromTheSettings)
@@ -57,7 +57,7 @@ TEST(Startup, ASettingThatDoesNotConvertGivesDefaultsAndAMessage)
     f.start("[PlotAverageOp]\nRadius=big\n");
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_NE(f.ui.errors[0].find("'big' is not a valid integer value"), std::string::npos);
-    EXPECT_EQ(f.core->workspace().AveragePlotOptions->radius, 3);
+    EXPECT_EQ(f.core->workspace().AveragePlotOptions()->radius, 3);
 }
 
 TEST(DataLoading, LoadsTheExampleStudy)
@@ -68,94 +68,54 @@ TEST(DataLoading, LoadsTheExampleStudy)
     f.openData(file);
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
     const TWorkspace& ws = f.core->workspace();
-    ASSERT_TRUE(ws.Data);
-    EXPECT_EQ(ws.nSpec, 12);
-    EXPECT_EQ(ws.nLM, 16);
-    EXPECT_TRUE(ws.Data->AnyImages());
+    ASSERT_TRUE(ws.data().Data());
+    EXPECT_EQ(ws.data().nSpec(), 12);
+    EXPECT_EQ(ws.data().nLM(), 16);
+    EXPECT_TRUE(ws.data().Data()->AnyImages());
     std::vector<std::string> expected {"Load data file: " + file, "Data file: " + file};
     expected.insert(expected.end(), 12, "Image size = 800x600");
     expected.insert(expected.end(), {"There are 12 specimens", " "});
     EXPECT_EQ(f.report, expected);
-    EXPECT_DOUBLE_EQ(ws.AveImageWidth, 800);
-    EXPECT_DOUBLE_EQ(ws.AveImageHeight, 600);
+    EXPECT_DOUBLE_EQ(ws.data().AveImageWidth(), 800);
+    EXPECT_DOUBLE_EQ(ws.data().AveImageHeight(), 600);
     EXPECT_EQ(f.core->view().label(TLabel::Data_lab), "study.vek");
     EXPECT_TRUE(enabled(f, TAction::GPA));
     EXPECT_TRUE(enabled(f, TAction::PlotData));
     EXPECT_FALSE(enabled(f, TAction::UnwarpImages));
-    EXPECT_EQ(ws.nSelectedLM, 16);
-    EXPECT_TRUE(ws.SelectedLM.test(16));
-    EXPECT_FALSE(ws.SelectedLM.test(17));
-    EXPECT_EQ(ws.DataDir, std::string(VEKORA_EXAMPLES) + "/");
+    EXPECT_TRUE(ws.data().SelectedLM().test(16));
+    EXPECT_FALSE(ws.data().SelectedLM().test(17));
+    EXPECT_EQ(ws.data().DataDir(), std::string(VEKORA_EXAMPLES) + "/");
     EXPECT_EQ(TIniFile(f.settingsPath()).ReadString("Files", "Directory", ""), std::string(VEKORA_EXAMPLES) + "/");
     // the data-file scale is recorded with each specimen
-    const TSpecimen& s = (*ws.Data)[0];
+    const TSpecimen& s = (*ws.data().Data())[0];
     EXPECT_DOUBLE_EQ(s.OrigCsize(), s.csize());
     EXPECT_DOUBLE_EQ(s.OrigScale(), 0.05);
     double mean = 0;
-    for (const auto& sp : *ws.Data)
+    for (const auto& sp : *ws.data().Data())
         mean += sp->csize();
-    EXPECT_NEAR(ws.MeanCsize, mean / 12, 1e-9);
-    // the next dialog starts where the last file was
-    f.openData("");
-    ASSERT_EQ(f.ui.dialogs.size(), 2u);
-    EXPECT_EQ(f.ui.dialogs[1].initialDir, VEKORA_EXAMPLES);
-    EXPECT_EQ(f.ui.dialogs[1].title, "Open data file");
+    EXPECT_NEAR(ws.data().MeanCsize(), mean / 12, 1e-9);
 }
 
-TEST(DataLoading, CancellingKeepsTheDataAndTheResults)
+// The results not saved, as the questions before new data or another mode
+// name them; a result saved is no longer named, and a change discards them.
+TEST(DataLoading, TheResultsNotSavedAreNamed)
 {
     TAppFixture f;
     f.start();
     f.openData(f.write("a.vek", VekText(3, 4)));
     ASSERT_EQ(f.core->GPAActionExecute(), TOutcome::Done);
-    const TSpecimen* consensus = f.core->workspace().RefConfig.get();
-    f.ui.files.clear();
-    EXPECT_EQ(f.core->OpenButtonClick(), TOutcome::Cancelled);
-    EXPECT_TRUE(f.core->workspace().Data);
-    EXPECT_EQ(f.core->workspace().RefConfig.get(), consensus);
-    EXPECT_EQ(f.core->view().label(TLabel::Data_lab), "a.vek");
-    EXPECT_TRUE(enabled(f, TAction::PlotData));
-    EXPECT_TRUE(f.ui.questions.empty());
-}
+    TCoreTestAccess::setAlignedSaved(*f.core, false); // as after an unwarp run
+    TCoreTestAccess::setUnwarpedSaved(*f.core, false);
+    TCoreTestAccess::setUnwarpedPictures(*f.core, std::make_unique<TPicturesList>());
+    EXPECT_EQ(f.core->UnsavedResults(), "Consensus, aligned data and unwarped images");
 
-// Results not saved are named before new data or another mode would discard
-// them; "No" keeps everything, the page and the report as they were.
-TEST(DataLoading, ResultsNotSavedAreDiscardedOnlyWhenTheUserAgrees)
-{
-    TAppFixture f;
-    f.start();
-    const std::string data = f.write("a.vek", VekText(3, 4));
-    f.openData(data);
-    ASSERT_EQ(f.core->GPAActionExecute(), TOutcome::Done);
-    TWorkspace& ws = TCoreTestAccess::workspace(*f.core);
-    ws.AlignedSaved = ws.UnwarpedSaved = false; // as after an unwarp run
-    ws.UnwarpedPictures = std::make_unique<TPicturesList>();
-    const std::string listed = "Consensus, aligned data and unwarped images\nnot saved, ";
-    const std::size_t lines = f.report.size();
-
-    f.ui.answers = {false, false, false};
-    f.ui.files = {data};
-    EXPECT_EQ(f.core->OpenButtonClick(), TOutcome::Cancelled);
-    EXPECT_EQ(f.core->PageControlChange(TMode::Target), TOutcome::Cancelled);
-    EXPECT_EQ(f.core->ModeChangeMenu(TMode::Targets), TOutcome::Cancelled);
-    EXPECT_EQ(f.ui.questions,
-        (std::vector<std::string> {
-            listed + "load new data anyway?", listed + "change mode anyway?", listed + "change mode anyway?"}));
-    EXPECT_TRUE(ws.RefConfig && ws.AlignedData && ws.UnwarpedPictures);
-    EXPECT_EQ(ws.Mode, TMode::Consensus);
-    EXPECT_EQ(f.core->view().modesMenu, TMode::Consensus);
-    EXPECT_EQ(f.report.size(), lines);
-
-    // saved, a result is no longer named; "Yes" discards, and nothing is left to ask about
-    f.ui.saveFiles = {f.path("cons.vek")};
-    ASSERT_EQ(f.core->SaveConsensusClick(), TOutcome::Done);
-    f.ui.answers.clear();
+    ASSERT_EQ(f.core->SaveConsensusAs(f.path("cons.vek")), TOutcome::Done);
+    EXPECT_EQ(f.core->UnsavedResults(), "Aligned data and unwarped images");
     EXPECT_EQ(f.core->PageControlChange(TMode::Target), TOutcome::Done);
-    EXPECT_EQ(f.ui.questions.back(), "Aligned data and unwarped images\nnot saved, change mode anyway?");
-    EXPECT_FALSE(ws.AlignedData || ws.UnwarpedPictures);
+    const TWorkspace& ws = f.core->workspace();
+    EXPECT_FALSE(ws.reference().AlignedData() || ws.images().UnwarpedPictures());
     EXPECT_EQ(f.core->UnsavedResults(), "");
-    EXPECT_TRUE(f.core->FormCloseQuery());
-    EXPECT_EQ(f.ui.questions.size(), 4u);
+    EXPECT_TRUE(f.core->QuitQuestions().empty());
 }
 
 TEST(DataLoading, RefusedData)
@@ -181,7 +141,7 @@ TEST(DataLoading, RefusedData)
         f.openData(f.write(c.name, c.text));
         ASSERT_EQ(f.ui.errors.size(), 1u) << c.name;
         EXPECT_EQ(f.ui.errors[0], c.message) << c.name;
-        EXPECT_FALSE(f.core->workspace().Data && !f.core->workspace().Data->empty()) << c.name;
+        EXPECT_FALSE(f.core->workspace().data().Data() && !f.core->workspace().data().Data()->empty()) << c.name;
         EXPECT_EQ(f.core->view().label(TLabel::Data_lab), "<-select file") << c.name;
         EXPECT_FALSE(enabled(f, TAction::GPA)) << c.name;
         EXPECT_FALSE(enabled(f, TAction::PlotData)) << c.name;
@@ -197,8 +157,8 @@ TEST(DataLoading, ImagesAreMeasuredAndAMissingOneStopsTheLoad)
     // the third specimen has none; all three count in the mean size
     f.openData(f.write("d.vek", VekText(2, 4, true) + "LM=4\n1 2\n3 4\n5 6\n7 9\n"));
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
-    EXPECT_DOUBLE_EQ(f.core->workspace().AveImageWidth, 64.0 * 2 / 3);
-    EXPECT_TRUE(f.core->workspace().Data->AnyImages());
+    EXPECT_DOUBLE_EQ(f.core->workspace().data().AveImageWidth(), 64.0 * 2 / 3);
+    EXPECT_TRUE(f.core->workspace().data().Data()->AnyImages());
 
     // specimen by specimen: the photographs before a 3-D specimen are measured
     f.report.clear();
@@ -211,7 +171,7 @@ TEST(DataLoading, ImagesAreMeasuredAndAMissingOneStopsTheLoad)
     f.openData(f.write("e.vek", VekText(3, 4, true))); // img2.png is missing
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_NE(f.ui.errors[0].find("img2.png"), std::string::npos) << f.ui.errors[0];
-    EXPECT_FALSE(f.core->workspace().Data);
+    EXPECT_FALSE(f.core->workspace().data().Data());
     EXPECT_EQ(f.core->view().label(TLabel::Data_lab), "<-select file");
 }
 
@@ -231,7 +191,7 @@ TEST(DataLoading, OneSpecimenIsAcceptedWhenTheModesMenuIsNotConsensus)
     f.core->ModeChangeMenu(TMode::Target);
     f.openData(f.write("one.vek", VekText(1, 4)));
     EXPECT_TRUE(f.ui.errors.empty());
-    ASSERT_TRUE(f.core->workspace().Data);
+    ASSERT_TRUE(f.core->workspace().data().Data());
     EXPECT_EQ(f.core->view().label(TLabel::data_lab_ref), "one.vek");
     EXPECT_TRUE(enabled(f, TAction::OpenTarget));
 }
@@ -265,9 +225,8 @@ TEST(DataLoading, MoreThan255LandmarksSelectsTheFirst255)
     TAppFixture f;
     f.start();
     f.openData(f.write("big.vek", VekText(2, 300)));
-    ASSERT_TRUE(f.core->workspace().Data);
-    EXPECT_EQ(f.core->workspace().nSelectedLM, 300);
-    EXPECT_EQ(f.core->workspace().SelectedLM.count(), 255u);
+    ASSERT_TRUE(f.core->workspace().data().Data());
+    EXPECT_EQ(f.core->workspace().data().SelectedLM().count(), 255u);
 }
 
 TEST(DataLoading, SizeFactorScalesTheMeanSizeAtLoad)
@@ -276,7 +235,7 @@ TEST(DataLoading, SizeFactorScalesTheMeanSizeAtLoad)
     f.start();
     ASSERT_FALSE(f.core->SetImageAdjustments("0", "0", "1.5"));
     f.openData(f.write("d.vek", VekText(3, 4)));
-    EXPECT_NEAR(f.core->workspace().MeanCsize, f.core->workspace().ReadMeanCsize * 1.5, 1e-12);
+    EXPECT_NEAR(f.core->workspace().data().MeanCsize(), f.core->workspace().data().ReadMeanCsize() * 1.5, 1e-12);
 }
 
 TEST(DataLoading, ReaderMessagesThatDoNotStopReachTheUser)
@@ -286,8 +245,8 @@ TEST(DataLoading, ReaderMessagesThatDoNotStopReachTheUser)
     f.openData(f.write("d.vek", VekText(3, 4) + "ID=A\nstray line\n"));
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_EQ(f.ui.errors[0], "Error in input file, \"=\" not found");
-    ASSERT_TRUE(f.core->workspace().Data);
-    EXPECT_EQ((*f.core->workspace().Data)[2].ID(), " "); // the stray line repeats ID= with nothing
+    ASSERT_TRUE(f.core->workspace().data().Data());
+    EXPECT_EQ((*f.core->workspace().data().Data())[2].ID(), " "); // the stray line repeats ID= with nothing
 }
 
 TEST(Modes, PageChangeDiscardsDataAndWritesTheHeading)
@@ -297,7 +256,7 @@ TEST(Modes, PageChangeDiscardsDataAndWritesTheHeading)
     f.openData(f.write("d.vek", VekText(3, 4)));
     f.report.clear();
     f.core->PageControlChange(TMode::Target);
-    EXPECT_FALSE(f.core->workspace().Data);
+    EXPECT_FALSE(f.core->workspace().data().Data());
     EXPECT_EQ(f.report, (std::vector<std::string> {" ", "@H..... Fit to target mode .....", " "}));
     EXPECT_EQ(f.core->view().label(TLabel::target_lab), "<- select target config.");
     EXPECT_TRUE(enabled(f, TAction::OpenTarget));
@@ -312,7 +271,7 @@ TEST(Modes, PageChangeDiscardsDataAndWritesTheHeading)
     EXPECT_EQ(f.report,
         (std::vector<std::string> {
             "Mode = unwarp to target configurations", " ", "@H..... Fit to multiple targets mode .....", " "}));
-    EXPECT_EQ(f.core->workspace().Mode, TMode::Targets);
+    EXPECT_EQ(f.core->workspace().Mode(), TMode::Targets);
     EXPECT_EQ(f.core->view().modesMenu, TMode::Targets);
 }
 
@@ -320,30 +279,26 @@ TEST(Shutdown, QuestionsInOrderAndOptionSetsSaved)
 {
     struct Case {
         bool aligned, unwarped, estimates;
-        std::vector<bool> answers;
         std::vector<std::string> questions;
-        bool closes;
     };
     const std::string q1 = "Aligned data\nnot saved, quit anyway?";
     const std::string q1u = "Aligned data and unwarped images\nnot saved, quit anyway?";
     const std::string q2 = "Estimated data and images\nnot saved, quit anyway?";
     const Case cases[] = {
-        {true, true, true, {}, {}, true}, {false, false, true, {true}, {q1u}, true},
-        {false, true, false, {true, true}, {q1, q2}, true}, {false, false, false, {false}, {q1u}, false},
-        {false, true, false, {true, false}, {q1, q2}, false},
-        {true, false, true, {}, {}, true}, // unwarped images alone ask nothing
+        {true, true, true, {}}, {false, false, true, {q1u}}, {false, true, false, {q1, q2}},
+        {false, false, false, {q1u, q2}}, {true, false, true, {}}, // unwarped images alone ask nothing
     };
     for (const Case& c : cases) {
         TAppFixture f;
         f.start();
-        TCoreTestAccess::workspace(*f.core).AlignedSaved = c.aligned;
-        TCoreTestAccess::workspace(*f.core).UnwarpedSaved = c.unwarped;
-        TCoreTestAccess::workspace(*f.core).EstimatesSaved = c.estimates;
-        f.ui.answers = c.answers;
-        EXPECT_EQ(f.core->FormCloseQuery(), c.closes);
-        EXPECT_EQ(f.ui.questions, c.questions);
-        EXPECT_EQ(static_cast<bool>(f.core->workspace().SpecimenPlotOptions), !c.closes);
-        if (c.closes) {
+        TCoreTestAccess::setAlignedSaved(*f.core, c.aligned);
+        TCoreTestAccess::setUnwarpedSaved(*f.core, c.unwarped);
+        TCoreTestAccess::setEstimatesSaved(*f.core, c.estimates);
+        EXPECT_EQ(f.core->QuitQuestions(), c.questions);
+        const bool closes = c.questions.empty();
+        if (closes) {
+            EXPECT_TRUE(f.core->FormCloseQuery());
+            EXPECT_FALSE(f.core->workspace().SpecimenPlotOptions());
             SetDecimalSeparator(',');
             f.core->FormClose();
             const TIniFile ini(f.settingsPath());
@@ -358,17 +313,14 @@ TEST(Closing, TheQuestionNamesAnAverageNotSaved)
 {
     TAppFixture f;
     f.start();
-    TWorkspace& ws = TCoreTestAccess::workspace(*f.core);
-    ws.AverageBitmap = std::make_unique<QImage>(4, 4, QImage::Format_RGB888);
-    ws.AverageSaved = false;
-    ws.AlignedSaved = ws.UnwarpedSaved = false;
-    f.ui.answers = {false, false};
-    EXPECT_FALSE(f.core->FormCloseQuery());
-    ws.AlignedSaved = true;
-    EXPECT_FALSE(f.core->FormCloseQuery());
-    EXPECT_EQ(f.ui.questions,
-        (std::vector<std::string> {"Aligned data, unwarped images and average image\nnot saved, quit anyway?",
-            "Average image\nnot saved, quit anyway?"}));
+    TCoreTestAccess::setAverageBitmap(*f.core, std::make_unique<QImage>(4, 4, QImage::Format_RGB888));
+    TCoreTestAccess::setAverageSaved(*f.core, false);
+    TCoreTestAccess::setAlignedSaved(*f.core, false);
+    TCoreTestAccess::setUnwarpedSaved(*f.core, false);
+    EXPECT_EQ(f.core->QuitQuestions(),
+        std::vector<std::string> {"Aligned data, unwarped images and average image\nnot saved, quit anyway?"});
+    TCoreTestAccess::setAlignedSaved(*f.core, true);
+    EXPECT_EQ(f.core->QuitQuestions(), std::vector<std::string> {"Average image\nnot saved, quit anyway?"});
 }
 
 TEST(Closing, SettingsThatCannotBeKeptAreOneMessage)
@@ -394,15 +346,16 @@ TEST(DataLoading, MatrixFilesToo)
         "\" aligned wings\n1 2B 6 0\nwing01.jpg 1.0 2.0 3.0 4.0 5.0 6.5\n"
         "wing02.jpg 1.1 2.1 3.1 4.1 5.1 6.1\n"));
     ASSERT_TRUE(f.ui.errors.empty()) << f.ui.errors[0];
-    ASSERT_TRUE(f.core->workspace().Data);
-    EXPECT_EQ(f.core->workspace().nLM, 3);
-    EXPECT_EQ(f.core->workspace().nSpec, 2);
-    EXPECT_FALSE(f.core->workspace().Data->AnyImages());
-    EXPECT_DOUBLE_EQ((*f.core->workspace().Data)[0].OrigCsize(), (*f.core->workspace().Data)[0].csize());
+    ASSERT_TRUE(f.core->workspace().data().Data());
+    EXPECT_EQ(f.core->workspace().data().nLM(), 3);
+    EXPECT_EQ(f.core->workspace().data().nSpec(), 2);
+    EXPECT_FALSE(f.core->workspace().data().Data()->AnyImages());
+    EXPECT_DOUBLE_EQ(
+        (*f.core->workspace().data().Data())[0].OrigCsize(), (*f.core->workspace().data().Data())[0].csize());
     EXPECT_EQ(f.core->view().label(TLabel::Data_lab), "wings.QMX");
 
     f.openData(f.write("bad.qmx", "LM=3\n"));
     ASSERT_EQ(f.ui.errors.size(), 1u);
     EXPECT_EQ(f.ui.errors[0], "Wrong format, perhaps this is a vek file?");
-    EXPECT_FALSE(f.core->workspace().Data);
+    EXPECT_FALSE(f.core->workspace().data().Data());
 }

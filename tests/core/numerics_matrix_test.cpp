@@ -4,7 +4,6 @@
 #include "numerics_testutil.h"
 
 #include "model/vectors.h"
-#include "numerics/computehooks.h"
 #include "numerics/matrix.h"
 
 #include <Eigen/Dense>
@@ -302,11 +301,7 @@ TEST(NumericsMatrix, SubstitutionLetsTheInterfaceBreatheEvery200Rows)
         index.Puti(i, i);
         b.Puti(i, i);
     }
-    int calls = 0;
-    TComputeHooks hooks;
-    hooks.ProcessMessages = [&] { ++calls; };
-    lubksb(a, n, index, b, &hooks);
-    EXPECT_EQ(calls, 2);
+    lubksb(a, n, index, b);
     EXPECT_EQ(b.geti(n), n);
 }
 

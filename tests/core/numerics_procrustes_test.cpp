@@ -4,8 +4,8 @@
 #include "numerics_testutil.h"
 
 #include "model/numfmt.h"
+#include "model/progress.h"
 #include "model/specimen.h"
-#include "numerics/computehooks.h"
 #include "numerics/procrustes.h"
 
 #include <Eigen/Dense>
@@ -119,23 +119,14 @@ Eigen::MatrixXd RandomShape(int n, int dims, std::mt19937& rng)
     return m;
 }
 
-// Events of the user interface, in order.
-struct Recorder {
+// What a computation tells the user, in order.
+struct Recorder final : TProgress {
     std::vector<std::string> events;
-    TComputeHooks hooks(bool gauge)
-    {
-        TComputeHooks h;
-        if (gauge) {
-            h.ShowGauge = [this](bool v) { events.push_back(v ? "show" : "hide"); };
-            h.SetProgress = [this](int p) { events.push_back("progress " + std::to_string(p)); };
-        }
-        h.SetBusyCursor = [this] { events.push_back("busy"); };
-        h.RestoreCursor = [this] { events.push_back("restore"); };
-        h.ProcessMessages = [this] { events.push_back("messages"); };
-        h.ErrorMessage = [this](const std::string& s) { events.push_back("error: " + s); };
-        return h;
-    }
-    int count(const std::string& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
+    std::atomic<bool> stop {false};
+    void setPercent(int p) override { events.push_back("progress " + std::to_string(p)); }
+    void setText(const std::string& /*text*/) override { }
+    void message(const std::string& s) override { events.push_back("error: " + s); }
+    const std::atomic<bool>& stopFlag() const override { return stop; }
 };
 
 struct GpaRun {
@@ -145,9 +136,14 @@ struct GpaRun {
     TBounds bounds;
     bool ok = false;
 
-    void run(TdataList& data, const TComputeHooks& hooks = {})
+    void run(TdataList& data)
     {
-        ok = ComputeGPA([this](const std::string& s) { lines.push_back(s); }, hooks, ref, data, aligned, bounds);
+        TQuietProgress quiet;
+        run(data, quiet);
+    }
+    void run(TdataList& data, TProgress& progress)
+    {
+        ok = ComputeGPA([this](const std::string& s) { lines.push_back(s); }, progress, ref, data, aligned, bounds);
     }
     std::vector<std::string> passLines() const
     {
@@ -299,12 +295,12 @@ TEST(NumericsProcrustes, SlowDataStopAfterSixteenPasses)
         data.Add(Specimen(s));
     Recorder ui;
     GpaRun gpa;
-    gpa.run(data, ui.hooks(true));
+    gpa.run(data, ui);
     const auto passes = gpa.passLines();
     ASSERT_EQ(passes.size(), 16u);
     EXPECT_EQ(passes[15].substr(0, 6), "   16 ");
     EXPECT_NE(passes[15], "   16 0.00000000"); // the change that remained is shown
-    EXPECT_EQ(ui.count("messages"), 1); // after pass 10
+    EXPECT_EQ(ui.events.size(), 16u); // the gauge moves once a pass
 }
 
 TEST(NumericsProcrustes, ResultsStandInTheirPlaces)
@@ -504,12 +500,9 @@ TEST(NumericsProcrustes, ErrorsLeaveNoHalfResult)
         SCOPED_TRACE(c.name);
         Recorder ui;
         GpaRun gpa;
-        EXPECT_EQ(ErrorText([&] { gpa.run(*c.data, ui.hooks(true)); }), c.message);
+        EXPECT_EQ(ErrorText([&] { gpa.run(*c.data, ui); }), c.message);
         EXPECT_FALSE(gpa.ref);
         EXPECT_FALSE(gpa.aligned);
-        ASSERT_GE(ui.events.size(), 2u);
-        EXPECT_EQ(ui.events[ui.events.size() - 2], "hide");
-        EXPECT_EQ(ui.events.back(), "restore");
     }
 
     auto ref = Specimen(Kite);
@@ -538,12 +531,11 @@ TEST(NumericsProcrustes, OutOfMemoryIsReportedAndCleanedUp)
         if (line.rfind("    1 ", 0) == 0)
             throw std::bad_alloc();
     };
-    EXPECT_FALSE(ComputeGPA(failingReport, ui.hooks(true), ref, data, aligned, bounds));
+    EXPECT_FALSE(ComputeGPA(failingReport, ui, ref, data, aligned, bounds));
     EXPECT_FALSE(ref);
     EXPECT_FALSE(aligned);
-    const std::vector<std::string> tail = {"hide", "restore", "error: Out of memory allocating arrays"};
-    ASSERT_GE(ui.events.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(ui.events.end() - 3, ui.events.end()), tail);
+    ASSERT_FALSE(ui.events.empty());
+    EXPECT_EQ(ui.events.back(), "error: Out of memory allocating arrays");
 
     Recorder ui2;
     auto target = Specimen(Kite);
@@ -551,26 +543,28 @@ TEST(NumericsProcrustes, OutOfMemoryIsReportedAndCleanedUp)
         if (line == "Normalized reference configuration:")
             throw std::bad_alloc();
     };
-    EXPECT_FALSE(lsfit2(failOnReference, ui2.hooks(false), *target, data, aligned, bounds));
+    EXPECT_FALSE(lsfit2(failOnReference, ui2, *target, data, aligned, bounds));
     EXPECT_FALSE(aligned);
-    EXPECT_EQ(ui2.events, (std::vector<std::string> {"busy", "restore", "error: Out of memory allocating arrays"}));
+    ASSERT_FALSE(ui2.events.empty());
+    EXPECT_EQ(ui2.events.back(), "error: Out of memory allocating arrays");
 }
 
-TEST(NumericsProcrustes, GaugeAndCursorProtocol)
+TEST(NumericsProcrustes, TheGaugeFollowsTheChangeAndAStopEndsAtAPass)
 {
     TdataList data;
     data.Add(Specimen(Kite));
     data.Add(Specimen(Kite));
     Recorder ui;
     GpaRun gpa;
-    gpa.run(data, ui.hooks(true));
-    EXPECT_EQ(ui.events, (std::vector<std::string> {"show", "progress 0", "busy", "progress 100", "hide", "restore"}));
+    gpa.run(data, ui);
+    EXPECT_EQ(ui.events, (std::vector<std::string> {"progress 100"}));
 
-    // Without a gauge there is nothing to show and the cursor stays.
-    Recorder quiet;
+    Recorder stopped;
+    stopped.stop = true;
     GpaRun gpa2;
-    gpa2.run(data, quiet.hooks(false));
-    EXPECT_TRUE(quiet.events.empty());
+    EXPECT_THROW(gpa2.run(data, stopped), EvekStopped);
+    EXPECT_FALSE(gpa2.ref);
+    EXPECT_FALSE(gpa2.aligned);
 }
 
 TEST(NumericsProcrustes, FitToAFixedReference)
@@ -595,8 +589,7 @@ TEST(NumericsProcrustes, FitToAFixedReference)
     Recorder ui;
     std::unique_ptr<TdataList> aligned;
     TBounds bounds;
-    ASSERT_TRUE(
-        lsfit2([&](const std::string& s) { lines.push_back(s); }, ui.hooks(true), *target, data, aligned, bounds));
+    ASSERT_TRUE(lsfit2([&](const std::string& s) { lines.push_back(s); }, ui, *target, data, aligned, bounds));
 
     EXPECT_EQ(target->OrigCentroid(), centroid);
     EXPECT_EQ(target->OrigCsize(), csize);
@@ -615,12 +608,13 @@ TEST(NumericsProcrustes, FitToAFixedReference)
 
     // (i - 1) * 100 / 8, halves to even.
     EXPECT_EQ(ui.events,
-        (std::vector<std::string> {"show", "progress 0", "busy", "progress 0", "progress 12", "progress 25",
-            "progress 38", "progress 50", "progress 62", "progress 75", "progress 88", "hide", "restore"}));
+        (std::vector<std::string> {"progress 0", "progress 12", "progress 25", "progress 38", "progress 50",
+            "progress 62", "progress 75", "progress 88"}));
 
     // A reference without extent cannot be fitted to.
     auto point = Specimen({{5, 5}, {5, 5}, {5, 5}, {5, 5}, {5, 5}});
-    EXPECT_EQ(ErrorText([&] { lsfit2({}, {}, *point, data, aligned, bounds); }),
+    TQuietProgress quiet;
+    EXPECT_EQ(ErrorText([&] { lsfit2({}, quiet, *point, data, aligned, bounds); }),
         "The landmarks of the reference configuration all lie at the same position.");
     EXPECT_FALSE(aligned);
 }

@@ -6,8 +6,8 @@
 #include "common/studygen.h"
 
 #include "model/numfmt.h"
+#include "model/progress.h"
 #include "model/specimen.h"
-#include "numerics/computehooks.h"
 #include "numerics/procrustes.h"
 #include "numerics/studycheck.h"
 
@@ -97,7 +97,8 @@ std::unique_ptr<TSpecimen> WorkspaceConsensus(const std::vector<Points>& shapes)
     std::unique_ptr<TSpecimen> ref;
     std::unique_ptr<TdataList> aligned;
     TBounds bounds;
-    EXPECT_TRUE(ComputeGPA(AddProc(), TComputeHooks(), ref, work, aligned, bounds));
+    TQuietProgress quiet;
+    EXPECT_TRUE(ComputeGPA(AddProc(), quiet, ref, work, aligned, bounds));
     const Txy& r = *ref->xy();
     auto moved = TSpecimen::fromPoints(Place(Points(r.raw(), r.raw() + r.n()), 0.7, 612, 500, 400));
     moved->Centroids();

@@ -3,10 +3,10 @@
 
 #include "numerics_testutil.h"
 
+#include "common/recordingprogress.h"
 #include "model/exception.h"
 #include "model/specimen.h"
 #include "model/vectors.h"
-#include "numerics/computehooks.h"
 #include "numerics/matrix.h"
 #include "numerics/tps.h"
 
@@ -246,26 +246,23 @@ TEST(NumericsTps, LargeSetUpShowsProgressAndStops)
 {
     std::mt19937 rng(5);
     const auto large = Specimen(RandomPoints(400, 1000, rng));
-    std::vector<std::string> texts;
-    bool stop = false;
-    TComputeHooks hooks;
-    hooks.SetProgressText = [&](const std::string& text) { texts.push_back(text); };
-    hooks.StopRequested = [&] { return stop; };
+    TRecordingProgress progress;
     std::unique_ptr<Tmatrix> L;
     std::unique_ptr<TiVect> index;
-    ComputeLMatrix(*large, L, index, &hooks);
-    ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts[0], "Setting up the spline of 400 landmarks: 0 %");
+    ComputeLMatrix(*large, L, index, &progress);
+    ASSERT_FALSE(progress.texts.empty());
+    EXPECT_EQ(progress.texts[0], "Setting up the spline of 400 landmarks: 0 %");
     EXPECT_EQ(index->n(), 403);
 
-    stop = true;
+    progress.stop = true;
     L.reset();
     index.reset();
-    EXPECT_THROW(ComputeLMatrix(*large, L, index, &hooks), EvekStopped);
+    EXPECT_THROW(ComputeLMatrix(*large, L, index, &progress), EvekStopped);
 
-    texts.clear();
+    progress.stop = false;
+    progress.texts.clear();
     L.reset();
     index.reset();
-    ComputeLMatrix(*Specimen(RandomPoints(200, 1000, rng)), L, index, &hooks);
-    EXPECT_TRUE(texts.empty());
+    ComputeLMatrix(*Specimen(RandomPoints(200, 1000, rng)), L, index, &progress);
+    EXPECT_TRUE(progress.texts.empty());
 }

@@ -1,4 +1,4 @@
-#include "app/userinterface.h"
+#include "common/scriptedwindowui.h"
 #include "fileio/inifile.h"
 #include "fileio/settings.h"
 #include "report/reportdocument.h"
@@ -114,13 +114,6 @@ void WriteFile(const QString& path, const QByteArray& data)
     f.write(data);
 }
 
-// Counts the looks at the message loop.
-class TCountingUserInterface : public TScriptedUserInterface {
-public:
-    void ProcessMessages() override { ++yields; }
-    int yields = 0;
-};
-
 QMenu* Menu(QWidget* window, const QString& title)
 {
     for (QAction* m : window->findChild<QMenuBar*>()->actions())
@@ -144,7 +137,7 @@ class ReportTest : public QObject {
     Q_OBJECT
 
 private:
-    TCountingUserInterface ui;
+    TScriptedUserInterface ui;
     std::unique_ptr<TvekLstF> window;
     QList<QUrl> opened;
 
@@ -172,7 +165,7 @@ private:
 private slots:
     void init()
     {
-        ui = TCountingUserInterface();
+        ui = TScriptedUserInterface();
         opened.clear();
         makeWindow();
     }
@@ -252,16 +245,6 @@ private slots:
             block = block.next();
         }
         QCOMPARE(Runs(block), QList<Run> {PlainRun(QStringLiteral("last"))});
-    }
-
-    void yieldsEvery200Lines()
-    {
-        // The header makes four paragraphs; each line adds one.
-        for (int i = 0; i < 395; ++i)
-            window->add("line");
-        QCOMPARE(ui.yields, 1);
-        window->add("line");
-        QCOMPARE(ui.yields, 2);
     }
 
     void textRoundTrip()

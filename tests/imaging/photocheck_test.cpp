@@ -3,11 +3,11 @@
 
 #include "imagingtestutil.h"
 
+#include "common/recordingprogress.h"
 #include "common/studycheckutil.h"
 #include "common/studygen.h"
 #include "imaging/exif.h"
 #include "imaging/photocheck.h"
-#include "numerics/computehooks.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -253,10 +253,9 @@ TEST_F(PhotoCheck, FlagsExactlyThePlantedFaults)
         plants[size_t(number - 1)] = e.plant;
     const TdataList data = study(plants, 5);
 
-    std::vector<int> progress;
-    TComputeHooks hooks;
-    hooks.SetProgress = [&](int percent) { progress.push_back(percent); };
-    const TStudyCheck check = CheckStudy(data, nullptr, dataDir(), hooks);
+    TRecordingProgress recorded;
+    const TStudyCheck check = CheckStudy(data, nullptr, dataDir(), recorded);
+    const std::vector<int>& progress = recorded.percents;
     std::map<int, std::set<TCheckFlagKind>> expected;
     for (const auto& [number, e] : planted)
         if (!e.flags.empty())
@@ -278,7 +277,7 @@ TEST_F(PhotoCheck, FlagsExactlyThePlantedFaults)
     EXPECT_EQ(progress.back(), 100);
 
     // decoding in full finds nothing more in sound files
-    const TStudyCheck decoded = CheckStudy(data, nullptr, dataDir(), {}, {true});
+    const TStudyCheck decoded = CheckStudy(data, nullptr, dataDir(), Quietly(), {true});
     EXPECT_EQ(Flags(decoded), expected) << Describe(decoded);
 }
 
@@ -300,7 +299,7 @@ TEST_F(PhotoCheck, SizeOfMostPhotographs)
     for (const Case& c : cases) {
         const TdataList data = study(c.plants, 2);
         TStudyCheck check;
-        CheckPhotographs(check, data, dataDir(), {});
+        CheckPhotographs(check, data, dataDir(), Quietly());
         std::set<int> flagged;
         for (const auto& row : check.Rows)
             if (row.hasFlag(TCheckFlagKind::PhotoSize))
@@ -326,7 +325,7 @@ TEST_F(PhotoCheck, LandmarksOutsideTheFrame)
         s->setImageFn("p.png");
         data.Add(std::move(s));
         TStudyCheck check;
-        CheckPhotographs(check, data, dataDir(), {});
+        CheckPhotographs(check, data, dataDir(), Quietly());
         EXPECT_EQ(check.Rows[0].hasFlag(TCheckFlagKind::LandmarkOutside), c.outside)
             << c.point[0] << ", " << c.point[1] << "\n"
             << Describe(check);
@@ -336,7 +335,7 @@ TEST_F(PhotoCheck, LandmarksOutsideTheFrame)
     s->setImageFn("p.png");
     data.Add(std::move(s));
     TStudyCheck check;
-    CheckPhotographs(check, data, dataDir(), {});
+    CheckPhotographs(check, data, dataDir(), Quietly());
     ASSERT_EQ(check.Rows[0].Flags.size(), 1u);
     EXPECT_EQ(check.Rows[0].Flags[0].Reason,
         "landmarks 1 at (-1.0, 10.0), 2 at (-2.0, 10.0), 3 at (-3.0, 10.0) and 2 more lie outside the 160 x 120 "
@@ -347,7 +346,7 @@ TEST_F(PhotoCheck, LandmarksOutsideTheFrame)
 TEST_F(PhotoCheck, CleanStudyRaisesNoFlag)
 {
     const TdataList data = study(std::vector<Plant>(200, Plant::None), 11);
-    const TStudyCheck check = CheckStudy(data, nullptr, dataDir(), {});
+    const TStudyCheck check = CheckStudy(data, nullptr, dataDir(), Quietly());
     EXPECT_EQ(check.FlaggedCount(), 0) << Describe(check);
     ASSERT_EQ(check.Rows.size(), 200u);
     EXPECT_EQ(check.Rows[199].PhotoHeight, H);

@@ -1,5 +1,5 @@
-#include "app/userinterface.h"
 #include "app/vekoracore.h"
+#include "common/scriptedwindowui.h"
 #include "dialogs/widgets/placement.h"
 #include "dialogs/widgets/printimage.h"
 #include "dialogs/widgets/progresspanel.h"
@@ -32,7 +32,7 @@ private slots:
         TVekoraCore core(ui);
         core.FormCreate({});
         TDeltaF dialog(
-            core.workspace().DeltaX, core.workspace().DeltaY, "1",
+            core.workspace().DeltaX(), core.workspace().DeltaY(), "1",
             [&core](const std::string& x, const std::string& y, const std::string& s) {
                 return core.SetImageAdjustments(x, y, s);
             },
@@ -45,14 +45,14 @@ private slots:
         dialog.Yedit()->setText(QStringLiteral("down"));
         dialog.accept();
         QVERIFY(dialog.isVisible()); // stays open at the bad field
-        QCOMPARE(core.workspace().DeltaX, 12);
+        QCOMPARE(core.workspace().DeltaX(), 12);
         QCOMPARE(ui.errors.back(), std::string("'down' is not a valid integer value"));
         dialog.Yedit()->setText(QStringLiteral("-4"));
         dialog.SizeEdit()->setText(QStringLiteral("1.25"));
         dialog.accept();
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(core.workspace().DeltaY, -4);
-        QCOMPARE(core.workspace().SizeFactor, 1.25);
+        QCOMPARE(core.workspace().DeltaY(), -4);
+        QCOMPARE(core.workspace().SizeFactor(), 1.25);
     }
 
     void printedImagesFillThePageCentred()

@@ -1,4 +1,3 @@
-#include "app/userinterface.h"
 #include "app/widgets/mainwindow.h"
 #include "common/coretestaccess.h"
 #include "dialogs/widgets/about.h"
@@ -92,7 +91,7 @@ private slots:
         QVERIFY(w->spinner()->isEnabled());
 
         // unchecked: the stored image itself, shared and never copied
-        const QImage stored = s.ws().UnwarpedPictures->get(0);
+        const QImage stored = s.ws().images().UnwarpedPictures()->get(0);
         const QImage before = stored.copy();
         QVERIFY(!w->showLandmarks());
         QCOMPARE(w->view()->image().cacheKey(), stored.cacheKey());
@@ -100,14 +99,14 @@ private slots:
         // checked: the consensus's landmarks over a copy
         s.magentaLandmarks(TPlotOptionsKind::Unwarp);
         w->showLandmarksAction()->trigger();
-        const TSpecimen& ref = *s.ws().RefConfig;
+        const TSpecimen& ref = *s.ws().reference().RefConfig();
         QCOMPARE(magentaLandmarks(w->view()->image(), ref), 16);
         QCOMPARE(magentaLandmarks(stored, ref), 0);
         QCOMPARE(stored, before);
         // the next specimen keeps its landmarks over its own image
         w->spinner()->setValue(2);
         QCOMPARE(magentaLandmarks(w->view()->image(), ref), 16);
-        QCOMPARE(s.ws().UnwarpedPictures->get(1), s.ws().UnwarpedPictures->get(1).copy());
+        QCOMPARE(s.ws().images().UnwarpedPictures()->get(1), s.ws().images().UnwarpedPictures()->get(1).copy());
 
         // "Save current image ..." saves what the view shows
         s.ui.saveFiles = {s.path("with.png")};
@@ -115,10 +114,10 @@ private slots:
         QCOMPARE(rgb32(QImage(s.qpath("with.png"))), rgb32(w->view()->image()));
         // unchecking takes the landmarks away at once
         w->showLandmarksAction()->trigger();
-        QCOMPARE(w->view()->image().cacheKey(), s.ws().UnwarpedPictures->get(1).cacheKey());
+        QCOMPARE(w->view()->image().cacheKey(), s.ws().images().UnwarpedPictures()->get(1).cacheKey());
         s.ui.saveFiles = {s.path("without.png")};
         w->menuAction(QStringLiteral("Save current image ..."))->trigger();
-        QCOMPARE(rgb32(QImage(s.qpath("without.png"))), rgb32(s.ws().UnwarpedPictures->get(1)));
+        QCOMPARE(rgb32(QImage(s.qpath("without.png"))), rgb32(s.ws().images().UnwarpedPictures()->get(1)));
 
         // shown again from the main window, it starts at the first specimen
         w->close();
@@ -140,25 +139,25 @@ private slots:
         QAction* saveAll = w->menuAction(QStringLiteral("Save all unwarped images ..."));
         QVERIFY(saveAll->isEnabled());
         s.ui.saveFiles = {s.path("unw.png")};
-        saveAll->trigger();
+        s.trigger(saveAll);
         QVERIFY(s.ui.questions.empty());
-        QVERIFY(s.ws().UnwarpedSaved);
+        QVERIFY(s.ws().images().UnwarpedSaved());
         for (const char* name : {"unw01.PNG", "unw12.PNG"})
-            QCOMPARE(QImage(s.qpath(name)).size(), QSize(s.ws().OutWidth, s.ws().OutHeight));
+            QCOMPARE(QImage(s.qpath(name)).size(), QSize(s.ws().images().OutWidth(), s.ws().images().OutHeight()));
 
         // again into the same names: one question, and No writes nothing
         QVERIFY(QFile::resize(s.qpath("unw05.PNG"), 0));
         QVERIFY(QFile::remove(s.qpath("unw07.PNG")));
         s.ui.answers = {false};
         s.ui.saveFiles = {s.path("unw.png")};
-        saveAll->trigger();
+        s.trigger(saveAll);
         QCOMPARE(s.ui.questions,
             std::vector<std::string>({"11 files of the names unw01.PNG to unw12.PNG exist already.\nReplace them?"}));
         QCOMPARE(QFileInfo(s.qpath("unw05.PNG")).size(), 0);
         QVERIFY(!QFile::exists(s.qpath("unw07.PNG")));
         // Yes writes them all
         s.ui.saveFiles = {s.path("unw.png")};
-        saveAll->trigger();
+        s.trigger(saveAll);
         QCOMPARE(s.ui.questions.size(), std::size_t {2});
         QVERIFY(QFileInfo(s.qpath("unw05.PNG")).size() > 0);
         QVERIFY(QFile::exists(s.qpath("unw07.PNG")));
@@ -195,6 +194,7 @@ private slots:
         // saving them all leaves its number out
         s.ui.saveFiles = {s.path("u.bmp")};
         w->SaveAllUnwarpedClick();
+        s.settle();
         QVERIFY(QFile::exists(s.qpath("u02.BMP")) && !QFile::exists(s.qpath("u03.BMP")));
     }
 
@@ -222,13 +222,13 @@ private slots:
                 QStringLiteral("Options: Show landmarks|Options...|Defaults"),
                 QStringLiteral("Help: Contents|-|About...")}));
         QVERIFY(!w->spinner());
-        QCOMPARE(w->view()->image().cacheKey(), s.ws().AverageBitmap->cacheKey());
+        QCOMPARE(w->view()->image().cacheKey(), s.ws().images().AverageBitmap()->cacheKey());
 
         // the target's landmarks, and no curves
         s.magentaLandmarks(TPlotOptionsKind::Average);
         w->showLandmarksAction()->trigger();
-        QCOMPARE(magentaLandmarks(w->view()->image(), *s.ws().RefConfig), 16);
-        QVERIFY(w->view()->image().cacheKey() != s.ws().AverageBitmap->cacheKey());
+        QCOMPARE(magentaLandmarks(w->view()->image(), *s.ws().reference().RefConfig()), 16);
+        QVERIFY(w->view()->image().cacheKey() != s.ws().images().AverageBitmap()->cacheKey());
 
         // the landmark files, as from the target plot
         s.ui.saveFiles = {s.path("target.vek")};
@@ -249,14 +249,14 @@ private slots:
         QVERIFY(s.core().settings()->ReadString("WinPos", "PlotAveF", "").empty());
 
         // a new average while it is hidden: shown again, it shows that one
-        auto fresh = std::make_unique<QImage>(s.ws().AverageBitmap->size(), QImage::Format_RGB888);
+        auto fresh = std::make_unique<QImage>(s.ws().images().AverageBitmap()->size(), QImage::Format_RGB888);
         fresh->fill(Qt::darkCyan);
-        TCoreTestAccess::workspace(s.core()).AverageBitmap = std::move(fresh);
+        TCoreTestAccess::setAverageBitmap(s.core(), std::move(fresh));
         s.click("PlotAverageRefBtn");
         QCOMPARE(s.window<TPlotAveF>(WinPlotAve), w);
         QVERIFY(w->isVisible());
         QCOMPARE(QColor(w->view()->image().pixel(0, 0)), QColor(Qt::darkCyan));
-        QCOMPARE(magentaLandmarks(w->view()->image(), *s.ws().RefConfig), 16);
+        QCOMPARE(magentaLandmarks(w->view()->image(), *s.ws().reference().RefConfig()), 16);
         // "Exit" hides it too
         w->menuAction(QStringLiteral("E&xit"))->trigger();
         QVERIFY(!w->isVisible());
@@ -282,7 +282,7 @@ private slots:
         auto* sd = s.window<TPlotDeviationF>(WinPlotDeviation);
         QVERIFY(sd && sd->isVisible());
         QCOMPARE(sd->windowTitle(), QStringLiteral("Standard deviation image"));
-        QCOMPARE(sd->view()->image().cacheKey(), s.ws().DeviationBitmap->cacheKey());
+        QCOMPARE(sd->view()->image().cacheKey(), s.ws().images().DeviationBitmap()->cacheKey());
         QCOMPARE(menuTexts(sd),
             QStringList({QStringLiteral("&File: Save image ...|Print image ...|-|View report|-|E&xit"),
                 QStringLiteral("Edit: Copy as BMP"), QStringLiteral("Help: Contents|-|About...")}));
@@ -294,15 +294,15 @@ private slots:
         ave->menuAction(QStringLiteral("Coverage image"))->trigger();
         auto* coverage = s.window<TPlotCoverageF>(WinPlotCoverage);
         QVERIFY(coverage && coverage->isVisible());
-        QCOMPARE(coverage->view()->image().cacheKey(), s.ws().CoverageBitmap->cacheKey());
+        QCOMPARE(coverage->view()->image().cacheKey(), s.ws().images().CoverageBitmap()->cacheKey());
 
         // checked: the covered average and its standard deviation, shown now
-        const qint64 plainSd = s.ws().DeviationBitmap->cacheKey();
+        const qint64 plainSd = s.ws().images().DeviationBitmap()->cacheKey();
         covered->trigger();
-        QVERIFY(s.ws().CoveredAverage && covered->isChecked());
-        QCOMPARE(ave->view()->image().cacheKey(), s.ws().AverageBitmap->cacheKey());
-        QVERIFY(s.ws().DeviationBitmap->cacheKey() != plainSd);
-        QCOMPARE(sd->view()->image().cacheKey(), s.ws().DeviationBitmap->cacheKey());
+        QVERIFY(s.ws().CoveredAverage() && covered->isChecked());
+        QCOMPARE(ave->view()->image().cacheKey(), s.ws().images().AverageBitmap()->cacheKey());
+        QVERIFY(s.ws().images().DeviationBitmap()->cacheKey() != plainSd);
+        QCOMPARE(sd->view()->image().cacheKey(), s.ws().images().DeviationBitmap()->cacheKey());
         QCOMPARE(s.core().settings()->ReadString("ImageAverage", "CoveredPixelsOnly", ""), std::string("True"));
 
         // new data close the windows of the images
@@ -337,7 +337,7 @@ private slots:
         ini.WriteString("PlotUnwarpOp", "Radius", "8");
         unwarp->menuAction(QStringLiteral("Defaults"))->trigger();
         QCOMPARE(ini.ReadString("PlotUnwarpOp", "Radius", "none"), std::string("none"));
-        QCOMPARE(s.ws().UnwarpPlotOptions->radius, 3);
+        QCOMPARE(s.ws().UnwarpPlotOptions()->radius, 3);
         QCOMPARE(unwarp->view()->image(), defaults);
         QVERIFY(d->isVisible());
 
@@ -380,11 +380,11 @@ private slots:
         s.magentaLandmarks(TPlotOptionsKind::EstimImage);
         w->showLandmarksAction()->trigger();
         w->spinner()->setValue(2);
-        const TdataList& targets = *s.ws().EstimatedConfigsData;
+        const TdataList& targets = *s.ws().estimates().EstimatedConfigsData();
         QCOMPARE(magentaLandmarks(w->view()->image(), targets[1]), 16);
-        QCOMPARE(magentaLandmarks(s.ws().EstimatedPictures->get(1), targets[1]), 0);
+        QCOMPARE(magentaLandmarks(s.ws().estimates().EstimatedPictures()->get(1), targets[1]), 0);
         w->showLandmarksAction()->trigger();
-        QCOMPARE(w->view()->image().cacheKey(), s.ws().EstimatedPictures->get(1).cacheKey());
+        QCOMPARE(w->view()->image().cacheKey(), s.ws().estimates().EstimatedPictures()->get(1).cacheKey());
 
         // "Plot options..." fills the dialog each time; Defaults refills it
         w->menuAction(QStringLiteral("Plot options..."))->trigger();
@@ -404,15 +404,15 @@ private slots:
         QVERIFY(save->isEnabled());
         s.ui.imageFileName = "est.png";
         s.ui.saveFiles = {s.path("est.vek")};
-        save->trigger();
+        s.trigger(save);
         QVERIFY(s.ui.questions.empty());
-        QVERIFY(s.ws().EstimatesSaved);
+        QVERIFY(s.ws().estimates().EstimatesSaved());
         QVERIFY(QFile::exists(s.qpath("est.vek")) && QFile::exists(s.qpath("est_003.PNG")));
         QVERIFY(QFile::resize(s.qpath("est_002.PNG"), 0));
         s.ui.answers = {false};
         s.ui.imageFileName = "est.png";
         s.ui.saveFiles = {s.path("again.vek")};
-        save->trigger();
+        s.trigger(save);
         QCOMPARE(s.ui.questions,
             std::vector<std::string>({"3 files of the names est_001.PNG to est_003.PNG exist "
                                       "already.\nReplace them?"}));
@@ -420,21 +420,20 @@ private slots:
         QVERIFY(!QFile::exists(s.qpath("again.vek")));
 
         // targets and images that do not pair are not saved
-        TWorkspace& ws = TCoreTestAccess::workspace(s.core());
         auto two = std::make_unique<TPicturesList>();
         for (int i = 0; i < 2; ++i)
-            two->Add(ws.EstimatedPictures->get(i));
-        auto three = std::move(ws.EstimatedPictures);
-        ws.EstimatedPictures = std::move(two);
+            two->Add(s.ws().estimates().EstimatedPictures()->get(i));
+        auto three = TCoreTestAccess::takeEstimatedPictures(s.core());
+        TCoreTestAccess::setEstimatedPictures(s.core(), std::move(two));
         s.ui.imageFileName = "lost.png";
         s.ui.saveFiles = {s.path("lost.vek")};
-        save->trigger();
+        s.trigger(save);
         QCOMPARE(s.ui.errors,
             std::vector<std::string>(
                 {"There are 2 estimated images for 3 targets:\nestimate the images of these targets before saving "
                  "them."}));
         QVERIFY(!QFile::exists(s.qpath("lost.vek")) && !QFile::exists(s.qpath("lost_001.PNG")));
-        ws.EstimatedPictures = std::move(three);
+        TCoreTestAccess::setEstimatedPictures(s.core(), std::move(three));
         s.ui.errors.clear();
 
         // a targets file that does not fit the data, or a cancelled dialog,
@@ -443,31 +442,31 @@ private slots:
             std::ofstream bad(s.path("bad.vek"));
             bad << "LM=3\n1 2\n3 4\n5 7\n";
         }
-        const TdataList* oldTargets = s.ws().EstimatedConfigsData.get();
-        const TPicturesList* oldImages = s.ws().EstimatedPictures.get();
+        const TdataList* oldTargets = s.ws().estimates().EstimatedConfigsData();
+        const TPicturesList* oldImages = s.ws().estimates().EstimatedPictures();
         s.ui.files = {s.path("bad.vek")};
         s.click("OpenEstimatesBtn");
         QCOMPARE(s.ui.errors.size(), std::size_t {1});
         s.ui.files.clear();
         s.click("OpenEstimatesBtn");
-        QCOMPARE(s.ws().EstimatedConfigsData.get(), oldTargets);
-        QCOMPARE(s.ws().EstimatedPictures.get(), oldImages);
+        QCOMPARE(s.ws().estimates().EstimatedConfigsData(), oldTargets);
+        QCOMPARE(s.ws().estimates().EstimatedPictures(), oldImages);
         QCOMPARE(s.w->label(TLabel::estimates_lab)->text(), QStringLiteral("targets.vek"));
         QVERIFY(s.w->button(QStringLiteral("PlotEstimatesBtn"))->isEnabled());
 
         // new targets drop the images of the old ones, asked first when
         // those are not saved
-        TCoreTestAccess::workspace(s.core()).EstimatesSaved = false;
+        TCoreTestAccess::setEstimatesSaved(s.core(), false);
         s.ui.questions.clear();
         s.ui.answers = {false, true};
         s.ui.files = {kExamples + "/targets.vek"};
         s.click("OpenEstimatesBtn");
         QCOMPARE(s.ui.questions.back(), std::string("Estimated data and images\nnot saved, read new targets anyway?"));
-        QCOMPARE(s.ws().EstimatedPictures.get(), oldImages);
+        QCOMPARE(s.ws().estimates().EstimatedPictures(), oldImages);
         s.ui.files = {kExamples + "/targets.vek"};
         s.click("OpenEstimatesBtn");
-        QVERIFY(s.ws().EstimatedConfigsData.get() != oldTargets);
-        QVERIFY(!s.ws().EstimatedPictures);
+        QVERIFY(s.ws().estimates().EstimatedConfigsData() != oldTargets);
+        QVERIFY(!s.ws().estimates().EstimatedPictures());
         QVERIFY(!s.w->button(QStringLiteral("PlotEstimatesBtn"))->isEnabled());
         QVERIFY(s.w->button(QStringLiteral("EstimateImagesBtn"))->isEnabled());
         QVERIFY(!save->isEnabled());

@@ -1,7 +1,7 @@
 #include "app/reportlines.h"
-#include "app/userinterface.h"
 #include "app/widgets/mainwindow.h"
 #include "common/coretestaccess.h"
+#include "common/scriptedwindowui.h"
 #include "dialogs/widgets/elidedlabel.h"
 #include "dialogs/widgets/helpwindow.h"
 #include "dialogs/widgets/progresspanel.h"
@@ -9,6 +9,7 @@
 #include "fileio/settings.h"
 #include "model/exception.h"
 #include "model/numfmt.h"
+#include "model/progress.h"
 #include "report/widgets/reportwindow.h"
 
 #include <QAction>
@@ -29,16 +30,18 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace vek;
 
 namespace {
 
 // A user interface that moves the window's gauge and its text, as the
-// program's does, and looks at the window whenever the running step lets
-// window messages through.
+// program's does.
 struct TPanelUi : TScriptedUserInterface {
     TProgressPanel* panel = nullptr;
-    std::function<void()> look;
     void ShowProgress(bool visible) override
     {
         if (panel)
@@ -51,38 +54,34 @@ struct TPanelUi : TScriptedUserInterface {
     }
     void SetProgressText(const std::string& text) override
     {
+        TScriptedUserInterface::SetProgressText(text);
         if (panel)
             panel->setText(QString::fromStdString(text));
     }
-    void ProcessMessages() override
-    {
-        QCoreApplication::processEvents();
-        if (look)
-            look();
-    }
 };
 
-// A step of 40 specimens that shows how far it is and ends when asked to
-// stop, as the image steps do; `done` counts the specimens it finished.
-TOutcome LongStep(TVekoraCore& core, int& done)
+// A step of 40 specimens on the worker thread that shows how far it is and
+// ends when asked to stop, as the image steps do; `done` counts the
+// specimens it finished. Each takes 20 ms: the window has time to look.
+void LongStep(TProgress& progress, std::atomic<int>& done)
 {
-    TUserInterface& ui = core.ui();
-    ui.SetProgress(0);
-    ui.ShowProgress(true);
-    struct Hide {
-        TUserInterface& ui;
-        ~Hide() { ui.ShowProgress(false); }
-    } hide {ui};
     for (int i = 1; i <= 40; ++i) {
-        ui.SetProgressText("Unwarping " + std::to_string(i) + " of 40");
-        ui.SetProgress(i * 100 / 40);
-        ui.ProcessMessages();
-        if (core.stopRequested())
-            throw EvekStopped();
+        progress.setText("Unwarping " + std::to_string(i) + " of 40");
+        progress.setPercent(i * 100 / 40);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        progress.checkStop();
         done = i;
     }
-    return TOutcome::Done;
 }
+
+// The outcome of the next action that ends.
+struct TFinished {
+    std::optional<TOutcome> outcome;
+    explicit TFinished(TVekoraCore& core)
+    {
+        QObject::connect(&core, &TVekoraCore::actionFinished, &core, [this](TOutcome o) { outcome = o; });
+    }
+};
 
 // Two specimens of three landmarks, without photographs.
 void WriteSmallData(const QString& path)
@@ -118,7 +117,19 @@ private:
             });
         }
         QPushButton* button(const char* name) const { return w->button(QLatin1String(name)); }
+        // Clicks a button and waits for the step it starts.
+        void click(const char* name) const
+        {
+            QTest::mouseClick(button(name), Qt::LeftButton);
+            QVERIFY(WaitForStep(w->core()));
+        }
     };
+
+    // The core of a window, for the steps it runs on the worker thread.
+    static bool WaitForStep(TVekoraCore& core)
+    {
+        return QTest::qWaitFor([&core] { return !core.busy(); }, 120000);
+    }
 
     static QAction* menuItem(QWidget* w, const QString& text)
     {
@@ -158,7 +169,7 @@ private slots:
     {
         Started s;
         s.ui.files = {std::string(VEKORA_EXAMPLES) + "/study.vek"};
-        QTest::mouseClick(s.button("OpenButton"), Qt::LeftButton);
+        s.click("OpenButton");
         QVERIFY2(s.ui.errors.empty(), s.ui.errors.empty() ? "" : s.ui.errors[0].c_str());
         QCOMPARE(s.w->label(TLabel::Data_lab)->text(), QStringLiteral("study.vek"));
         QVERIFY(s.button("GPAConsensusBtn")->isEnabled());
@@ -193,21 +204,20 @@ private slots:
     void consensusRunFromTheButtons()
     {
         Started s;
-        s.w->core().setImageThreads(1);
         s.ui.files = {std::string(VEKORA_EXAMPLES) + "/study.vek"};
-        QTest::mouseClick(s.button("OpenButton"), Qt::LeftButton);
+        s.click("OpenButton");
         // the consensus plot saves the landmark files, not the main window
         QVERIFY(!menuItem(s.w.get(), QStringLiteral("Save consensus...")));
         QVERIFY(!menuItem(s.w.get(), QStringLiteral("Save aligned...")));
-        QTest::mouseClick(s.button("GPAConsensusBtn"), Qt::LeftButton);
+        s.click("GPAConsensusBtn");
         QVERIFY(!s.button("GPAConsensusBtn")->isEnabled());
         QVERIFY(s.button("UnwarpConsensusBtn")->isEnabled());
         QVERIFY(s.button("PlotConsenBtn")->isEnabled());
         QVERIFY(!menuItem(s.w.get(), QStringLiteral("Image adjustments ..."))->isEnabled());
-        QTest::mouseClick(s.button("UnwarpConsensusBtn"), Qt::LeftButton);
+        s.click("UnwarpConsensusBtn");
         QVERIFY(s.button("AverageImagesConsensusBtn")->isEnabled());
         QVERIFY(s.button("PlotUnwarpedConsensusBtn")->isEnabled());
-        QTest::mouseClick(s.button("AverageImagesConsensusBtn"), Qt::LeftButton);
+        s.click("AverageImagesConsensusBtn");
         QVERIFY2(s.ui.errors.empty(), s.ui.errors.empty() ? "" : s.ui.errors[0].c_str());
         QVERIFY(s.button("PlotAverageConsensusBtn")->isEnabled());
         QVERIFY(s.w->gauge()->isHidden());
@@ -223,47 +233,33 @@ private slots:
                 QStringLiteral("View report"), QStringLiteral("-"), QStringLiteral("E&xit")}));
     }
 
+    // While a step runs on the worker, the window paints and answers, and
+    // nothing that would start another action or discard data can be used.
     void nothingElseStartsWhileAStepRuns()
     {
-        // A user interface that looks at the window whenever the running
-        // step lets window messages through.
-        struct Watching : TScriptedUserInterface {
-            std::function<void()> look;
-            void ProcessMessages() override
-            {
-                if (look)
-                    look();
-            }
-        } ui;
-        QTemporaryDir dir;
-        TVekoraF w(ui);
-        TStartup st;
-        st.settingsFile = dir.path().toStdString() + "/Vekora.ini";
-        w.FormCreate(st);
-        // Loading lets messages through once per specimen, whatever the
-        // speed of the machine.
-        int looks = 0;
-        bool anythingEnabled = false;
-        ui.look = [&] {
-            ++looks;
-            anythingEnabled = anythingEnabled || w.pages()->tabBar()->isEnabled()
-                || menuItem(&w, QStringLiteral(","))->isEnabled()
-                || menuItem(&w, QStringLiteral("Unwarp to target"))->isEnabled()
-                || w.action(TAction::OpenData)->isEnabled() || w.button(QStringLiteral("OpenButton"))->isEnabled();
-            // a page change or a decimal change asked for now does nothing
-            w.core().PageControlChange(TMode::Target);
-            w.core().DecimalMenuCommaClick();
-        };
-        ui.files = {std::string(VEKORA_EXAMPLES) + "/study.vek"};
-        w.OpenButtonClick();
-        ui.look = nullptr;
-        QCOMPARE(looks, 12);
+        Started s;
+        s.w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(s.w.get()));
+        std::atomic<int> done {0};
+        TFinished finished(s.w->core());
+        QCOMPARE(TCoreTestAccess::run(s.w->core(), [&](TProgress& p) { LongStep(p, done); }), TOutcome::Running);
+        QTRY_VERIFY(done >= 2);
+        QVERIFY(done < 40);
+        const bool anythingEnabled = s.w->pages()->tabBar()->isEnabled()
+            || menuItem(s.w.get(), QStringLiteral(","))->isEnabled()
+            || menuItem(s.w.get(), QStringLiteral("Unwarp to target"))->isEnabled()
+            || s.w->action(TAction::OpenData)->isEnabled() || s.button("OpenButton")->isEnabled();
         QVERIFY(!anythingEnabled);
-        QCOMPARE(w.core().workspace().Mode, TMode::Consensus);
+        // a page change or a decimal change asked for now does nothing
+        QCOMPARE(s.w->core().PageControlChange(TMode::Target), TOutcome::Failed);
+        QCOMPARE(s.w->core().DecimalMenuCommaClick(), TOutcome::Failed);
+        QVERIFY(WaitForStep(s.w->core()));
+        QCOMPARE(finished.outcome, std::optional<TOutcome>(TOutcome::Done));
+        QCOMPARE(done.load(), 40);
+        QCOMPARE(s.w->core().workspace().Mode(), TMode::Consensus);
         QCOMPARE(DecimalSeparator(), '.');
-        QVERIFY(w.core().workspace().Data != nullptr);
-        QVERIFY(w.pages()->tabBar()->isEnabled());
-        QVERIFY(w.action(TAction::GPA)->isEnabled());
+        QVERIFY(s.w->pages()->tabBar()->isEnabled());
+        QVERIFY(s.w->action(TAction::OpenData)->isEnabled());
     }
 
     void viewReportShowsTheReportWindow()
@@ -340,7 +336,7 @@ private slots:
         s.w->windows().add(WinPlotEstImage, est);
         // a new data file closes every window but the data plot
         s.ui.files = {std::string(VEKORA_EXAMPLES) + "/study.vek"};
-        QTest::mouseClick(s.button("OpenButton"), Qt::LeftButton);
+        s.click("OpenButton");
         QCOMPARE(s.w->windows().window(WinPlotData), data.data());
         QCOMPARE(s.w->windows().window(WinPlotCon), nullptr);
         QCOMPARE(s.w->windows().window(WinPlotEstImage), nullptr);
@@ -357,15 +353,15 @@ private slots:
     {
         Started s;
         s.ui.files = {std::string(VEKORA_EXAMPLES) + "/study.vek"};
-        QTest::mouseClick(s.button("OpenButton"), Qt::LeftButton);
-        QTest::mouseClick(s.button("GPAConsensusBtn"), Qt::LeftButton);
+        s.click("OpenButton");
+        s.click("GPAConsensusBtn");
         const TWorkspace& ws = s.w->core().workspace();
-        const TSpecimen* consensus = ws.RefConfig.get();
+        const TSpecimen* consensus = ws.reference().RefConfig();
         QVERIFY(consensus);
 
-        QTest::mouseClick(s.button("OpenButton"), Qt::LeftButton); // cancelled
+        s.click("OpenButton"); // cancelled
         QCOMPARE(s.w->label(TLabel::Data_lab)->text(), QStringLiteral("study.vek"));
-        QCOMPARE(ws.RefConfig.get(), consensus);
+        QCOMPARE(ws.reference().RefConfig(), consensus);
         QVERIFY(s.button("UnwarpConsensusBtn")->isEnabled());
         QVERIFY(s.ui.questions.empty());
 
@@ -373,7 +369,7 @@ private slots:
         s.w->pages()->setCurrentIndex(1); // as a user picks the page
         QCOMPARE(s.ui.questions, std::vector<std::string> {"Consensus\nnot saved, change mode anyway?"});
         QCOMPARE(s.w->pages()->currentIndex(), 0);
-        QCOMPARE(ws.RefConfig.get(), consensus);
+        QCOMPARE(ws.reference().RefConfig(), consensus);
         QVERIFY(s.button("UnwarpConsensusBtn")->isEnabled());
 
         // "Yes" discards; what has lost its inputs cannot be used
@@ -409,24 +405,21 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QPushButton* stop = w.progressPanel()->stopButton();
-        int done = 0;
-        QString shown;
-        bool stopShown = false;
-        ui.look = [&] {
-            if (done != 2)
-                return;
-            shown = w.progressPanel()->textLabel()->text();
-            stopShown = stop->isVisible() && stop->isEnabled() && w.gauge()->isVisible();
-            if (esc)
-                QTest::keyClick(&w, Qt::Key_Escape);
-            else
-                QTest::mouseClick(stop, Qt::LeftButton);
-        };
-        const TOutcome outcome = TCoreTestAccess::run(w.core(), [&] { return LongStep(w.core(), done); });
-        QCOMPARE(outcome, TOutcome::Stopped);
-        QCOMPARE(done, 2); // it ended at the next point of return
-        QCOMPARE(shown, QStringLiteral("Unwarping 3 of 40"));
-        QVERIFY(stopShown);
+        std::atomic<int> done {0};
+        TFinished finished(w.core());
+        QCOMPARE(TCoreTestAccess::run(w.core(), [&](TProgress& p) { LongStep(p, done); }), TOutcome::Running);
+        QTRY_VERIFY(done >= 2);
+        const QString shown = w.progressPanel()->textLabel()->text();
+        QVERIFY2(shown.startsWith(QStringLiteral("Unwarping ")) && shown.endsWith(QStringLiteral(" of 40")),
+            qPrintable(shown));
+        QVERIFY(stop->isVisible() && stop->isEnabled() && w.gauge()->isVisible());
+        if (esc)
+            QTest::keyClick(&w, Qt::Key_Escape);
+        else
+            QTest::mouseClick(stop, Qt::LeftButton);
+        QVERIFY(WaitForStep(w.core()));
+        QCOMPARE(finished.outcome, std::optional<TOutcome>(TOutcome::Stopped));
+        QVERIFY(done < 40); // it ended at the next point of return
         QVERIFY(!w.progressPanel()->isVisible());
         QVERIFY(w.action(TAction::OpenData)->isEnabled());
         QVERIFY(w.reportWindow()->document()->toPlainText().contains(
@@ -454,21 +447,19 @@ private slots:
         w.FormCreate(st);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        int done = 0;
-        bool closedAtOnce = true;
+        std::atomic<int> done {0};
+        TFinished finished(w.core());
         ui.answers = {quit};
-        ui.look = [&] {
-            if (done == 2)
-                closedAtOnce = w.close();
-        };
-        const TOutcome outcome = TCoreTestAccess::run(w.core(), [&] { return LongStep(w.core(), done); });
-        QVERIFY(!closedAtOnce);
+        QCOMPARE(TCoreTestAccess::run(w.core(), [&](TProgress& p) { LongStep(p, done); }), TOutcome::Running);
+        QTRY_VERIFY(done >= 2);
+        QVERIFY(!w.close());
         QCOMPARE(ui.questions, std::vector<std::string> {"A step is running.\nStop it and quit?"});
-        QCOMPARE(outcome, quit ? TOutcome::Stopped : TOutcome::Done);
+        QVERIFY(WaitForStep(w.core()));
+        QCOMPARE(finished.outcome, std::optional<TOutcome>(quit ? TOutcome::Stopped : TOutcome::Done));
         if (quit) {
             QTRY_VERIFY(!w.isVisible());
         } else {
-            QCOMPARE(done, 40);
+            QCOMPARE(done.load(), 40);
             QTest::qWait(20);
             QVERIFY(w.isVisible());
         }
@@ -483,7 +474,7 @@ private slots:
             WriteSmallData(f);
         for (const QString& f : {a, b}) {
             s.ui.files = {f.toStdString()};
-            QTest::mouseClick(s.button("OpenButton"), Qt::LeftButton);
+            s.click("OpenButton");
         }
         auto recent = [&s] {
             emit s.w->recentFilesMenu()->aboutToShow();
@@ -497,6 +488,7 @@ private slots:
         // a file that is gone is taken off the list, with a message
         QFile::remove(a);
         s.w->recentFilesMenu()->actions().at(1)->trigger();
+        QVERIFY(WaitForStep(s.w->core()));
         QCOMPARE(s.ui.errors.size(), size_t(1));
         QVERIFY(s.ui.errors[0].find("no longer exists") != std::string::npos);
         QCOMPARE(recent(), QStringList {b});
@@ -546,7 +538,7 @@ private slots:
             const QSize before = w.size();
             ui.files = {path.toStdString()};
             w.OpenButtonClick();
-            QCoreApplication::processEvents();
+            QVERIFY(WaitForStep(w.core()));
             QCOMPARE(w.size(), before);
             auto* lab = qobject_cast<TElidedLabel*>(w.label(TLabel::Data_lab));
             QVERIFY(lab);
@@ -574,7 +566,7 @@ private slots:
     {
         Started s;
         s.w->show();
-        TCoreTestAccess::workspace(s.w->core()).AlignedSaved = false;
+        TCoreTestAccess::setAlignedSaved(s.w->core(), false);
         s.ui.answers = {false};
         QVERIFY(!s.w->close());
         QVERIFY(s.w->isVisible());

@@ -1,4 +1,3 @@
-#include "app/userinterface.h"
 #include "app/widgets/mainwindow.h"
 #include "dialogs/widgets/about.h"
 #include "dialogs/widgets/helpwindow.h"
@@ -11,6 +10,7 @@
 #include "plot/widgets/plotdata.h"
 #include "plot/widgets/plotestimatedconfigs.h"
 #include "plot/widgets/spinedit.h"
+#include "report/widgets/reportwindow.h"
 #include "startedwindow.h"
 
 #include <QAction>
@@ -28,6 +28,7 @@
 
 #include <fstream>
 #include <functional>
+#include <thread>
 
 using namespace vek;
 
@@ -37,19 +38,8 @@ using vektest::menuTexts;
 
 const std::string kExamples = VEKORA_EXAMPLES;
 
-// A user interface that can look at the windows whenever a running step lets
-// window messages through.
-struct TWatchingUi : TScriptedUserInterface {
-    std::function<void()> look;
-    void ProcessMessages() override
-    {
-        if (look)
-            look();
-    }
-};
-
 // A started main window whose dialogs and boxes are answered by `ui`.
-struct Started : vektest::TStartedWindow<TWatchingUi> {
+struct Started : vektest::TStartedWindow<> {
     // Every message the windows were to show, once control is back in the
     // event loop.
     const std::vector<std::string>& errors()
@@ -128,11 +118,11 @@ private slots:
         const TWorkspace& ws = s.core().workspace();
         // the canvas pixel of each aligned specimen's landmarks
         auto tips = [&](const QImage& canvas) {
-            const TRefBounds& b = ws.RefBounds;
+            const TRefBounds& b = ws.reference().RefBounds();
             const TPlotScale scale = SetPlotScale(
-                *o, b.XMin, b.YMin, b.XMax, b.YMax, canvas.width(), canvas.height(), ws.DeltaX, ws.DeltaY);
+                *o, b.XMin, b.YMin, b.XMax, b.YMax, canvas.width(), canvas.height(), ws.DeltaX(), ws.DeltaY());
             std::vector<QPoint> points;
-            for (const auto& sp : *ws.AlignedData)
+            for (const auto& sp : *ws.reference().AlignedData())
                 for (unsigned i = 1; i <= sp->nLM(); ++i)
                     points.push_back(DataToCanvas(scale, sp->getXY3(i, 1), sp->getXY3(i, 2)));
             return points;
@@ -175,22 +165,22 @@ private slots:
         QCOMPARE(d->objectName(), QStringLiteral("PlotConOpF"));
         d->findChild<QSpinBox*>(QStringLiteral("RadiusSpin"))->setValue(9);
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Apply")), Qt::LeftButton);
-        QCOMPARE(s.core().workspace().ConsensusPlotOptions->radius, 9);
+        QCOMPARE(s.core().workspace().ConsensusPlotOptions()->radius, 9);
         QVERIFY(w->view()->image() != before);
 
         // Defaults: the section leaves the file, a fresh set replaces the old
         TIniFile& ini = *s.core().settings();
         ini.WriteString("PlotConsensusOp", "Radius", "9");
-        const TOptions* old = s.core().workspace().ConsensusPlotOptions.get();
+        const TOptions* old = s.core().workspace().ConsensusPlotOptions();
         w->menuAction(QStringLiteral("Defaults"))->trigger();
         QCOMPARE(ini.ReadString("PlotConsensusOp", "Radius", "none"), std::string("none"));
-        QVERIFY(s.core().workspace().ConsensusPlotOptions.get() != old);
-        QCOMPARE(s.core().workspace().ConsensusPlotOptions->radius, 3);
+        QVERIFY(s.core().workspace().ConsensusPlotOptions() != old);
+        QCOMPARE(s.core().workspace().ConsensusPlotOptions()->radius, 3);
         QCOMPARE(w->view()->image(), before);
         QVERIFY(w->optionsDialog()->isVisible()); // brought to the front
         // the dialog stores into the new set, never into the freed one
         QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
-        QCOMPARE(s.core().workspace().ConsensusPlotOptions->radius, 9);
+        QCOMPARE(s.core().workspace().ConsensusPlotOptions()->radius, 9);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!w->optionsDialog());
     }
@@ -208,7 +198,7 @@ private slots:
         w->menuAction(QStringLiteral("Save aligned..."))->trigger();
         QVERIFY(QFile::exists(QString::fromStdString(s.path("cons.vek"))));
         QVERIFY(QFile::exists(QString::fromStdString(s.path("aligned.qmx"))));
-        QVERIFY(s.core().workspace().AlignedSaved);
+        QVERIFY(s.core().workspace().reference().AlignedSaved());
         s.ui.saveFiles = {s.path("aligned.txt")};
         w->menuAction(QStringLiteral("Save aligned..."))->trigger();
         QCOMPARE(s.errors(), std::vector<std::string>({"Unsupported file type"}));
@@ -243,56 +233,55 @@ private slots:
         s.ui.files = {kExamples + "/targets.vek"};
         s.click("OpenTargetBtn");
         QCOMPARE(s.window<TPlotConF>(WinPlotCon), w);
-        QVERIFY(!s.core().workspace().AlignedData);
+        QVERIFY(!s.core().workspace().reference().AlignedData());
         QVERIFY(w->view()->image() != fitted);
         QVERIFY(!w->menuAction(QStringLiteral("Save aligned..."))->isEnabled());
         // and a cancelled one leaves no reference: an empty plot
         s.ui.files.clear();
         s.click("OpenTargetBtn");
-        QVERIFY(!s.core().workspace().RefConfig);
+        QVERIFY(!s.core().workspace().reference().RefConfig());
         const QImage empty = w->view()->image();
         QImage white(empty.size(), empty.format());
         white.fill(Qt::white);
         QCOMPARE(empty, white);
     }
 
-    void aPlotKeepsWhatItShowsWhileAStepRuns()
+    // A step runs on the worker thread: the open plot goes on painting the
+    // workspace as it is committed, as it is resized, and a stop asked for
+    // from another thread ends the step with nothing changed.
+    void aPlotPaintsWhileAStepRunsAndTheStepStops()
     {
         Started s;
         s.openData(kExamples + "/study.vek");
         s.click("GPAConsensusBtn");
-        s.click("UnwarpConsensusBtn");
         s.click("PlotConsenBtn");
         auto* w = s.window<TPlotConF>(WinPlotCon);
-        // Whenever the step lets window messages through, the window is
-        // resized and asked to paint: it keeps what it showed.
-        QImage shown;
-        int looks = 0;
-        bool kept = true;
-        s.ui.look = [&] {
-            ++looks;
-            w->resize(w->width() + 1, w->height());
-            w->redraw();
-            kept = kept && w->view()->image().cacheKey() == shown.cacheKey() && w->redrawPending();
-        };
-        auto run = [&](const std::function<void()>& step) {
-            shown = w->view()->image();
-            looks = 0;
-            step();
-            QVERIFY(kept);
-            QVERIFY(!w->redrawPending());
-            QCOMPARE(w->view()->image().size(), w->view()->size()); // painted once the step was done
-        };
-        // the saving of every unwarped image lets them through as it starts
-        // and every so often while the worker threads write
-        run([&] {
-            s.ui.saveFiles = {s.path("unw.png")};
-            s.core().SaveAllUnwarpedClick();
-            QVERIFY(looks >= 1);
-        });
-        // the averaging, whenever it waits for a photograph
-        run([&] { s.click("AverageImagesConsensusBtn"); });
-        s.ui.look = nullptr;
+        QVERIFY(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QImage before = w->view()->image();
+        std::vector<std::string> texts;
+        s.ui.onProgressText = [&](const std::string& text) { texts.push_back(text); };
+        QTest::mouseClick(s.w->button(QStringLiteral("UnwarpConsensusBtn")), Qt::LeftButton);
+        QVERIFY(s.core().busy());
+        // the window paints while the photographs are unwarped
+        QTRY_VERIFY(!texts.empty() && texts.back().rfind("Unwarping ", 0) == 0);
+        w->resize(w->width() + 40, w->height() + 30);
+        QTRY_COMPARE(w->view()->image().size(), w->view()->size());
+        QVERIFY(w->view()->image() != before);
+        QVERIFY(s.core().busy());
+        std::thread([&s] { s.core().requestStop(); }).join();
+        QVERIFY(vektest::WaitForStep(s.core()));
+        s.ui.onProgressText = nullptr;
+        QVERIFY(!s.core().workspace().images().UnwarpedPictures());
+        QVERIFY(s.core().workspace().reference().AlignedSaved());
+        QVERIFY(s.w->button(QStringLiteral("UnwarpConsensusBtn"))->isEnabled());
+        QVERIFY(s.w->reportWindow()->document()->toPlainText().contains(
+            QStringLiteral("*** stopped by the user; nothing was changed.")));
+        // and runs again to its end, the plot following the workspace
+        s.click("UnwarpConsensusBtn");
+        QVERIFY(s.core().workspace().images().UnwarpedPictures());
+        QCOMPARE(w->view()->image().size(), w->view()->size());
     }
 
     void specimenPlotShowsEachPhotograph()
@@ -314,7 +303,7 @@ private slots:
         QVERIFY(QString::fromStdString(w->photoPath()).endsWith(QStringLiteral("fish01.jpg")));
         QCOMPARE(w->view()->image().size(), QSize(800, 600));
         // the first landmark (165.53, 343.47) in the image's pixel grid
-        const TOptions& o = *s.core().workspace().SpecimenPlotOptions;
+        const TOptions& o = *s.core().workspace().SpecimenPlotOptions();
         const QImage first = w->view()->image();
         QVERIFY(sameColor(first.pixel(166 + o.radius, 600 - 343), o.PointColor));
 

@@ -3,8 +3,8 @@
 // What the window tests share: a main window as they start it, and the
 // menus of a window as text.
 
-#include "app/userinterface.h"
 #include "app/widgets/mainwindow.h"
+#include "common/scriptedwindowui.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -19,7 +19,14 @@
 
 namespace vektest {
 
-template <class Ui = vek::TScriptedUserInterface> struct TStartedWindow {
+// Waits, letting the events through, until the step the window started on
+// the worker thread has ended and its results are the workspace's.
+inline bool WaitForStep(vek::TVekoraCore& core)
+{
+    return QTest::qWaitFor([&core] { return !core.busy(); }, 120000);
+}
+
+template <class Ui = TScriptedUserInterface> struct TStartedWindow {
     QTemporaryDir dir;
     Ui ui;
     std::unique_ptr<vek::TVekoraF> w;
@@ -30,26 +37,38 @@ template <class Ui = vek::TScriptedUserInterface> struct TStartedWindow {
         vek::TStartup s;
         s.settingsFile = settingsPath();
         w->FormCreate(s);
-        w->core().setImageThreads(1);
     }
     std::string path(const std::string& name) const { return dir.path().toStdString() + "/" + name; }
     QString qpath(const char* name) const { return dir.filePath(QLatin1String(name)); }
     std::string settingsPath() const { return path("Vekora.ini"); }
     vek::TVekoraCore& core() const { return w->core(); }
     const vek::TWorkspace& ws() const { return w->core().workspace(); }
-    // Clicks a button of the main window, which must be there and enabled.
+    // Clicks a button of the main window, which must be there and enabled,
+    // and waits for the step it starts.
     void click(const char* button) const
     {
         QPushButton* b = w->button(QLatin1String(button));
         QVERIFY2(b && b->isEnabled(), button);
         QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(WaitForStep(core()));
     }
     // "Data ..." with the file chosen in its dialog.
     void openData(const std::string& file)
     {
         ui.files = {file};
         w->OpenButtonClick();
+        QVERIFY(WaitForStep(core()));
     }
+    // Triggers a menu item (of the main window or a plot window) and waits
+    // for the step it starts.
+    void trigger(QAction* a) const
+    {
+        QVERIFY(a);
+        a->trigger();
+        QVERIFY(WaitForStep(core()));
+    }
+    // Waits for the step an action of the core started.
+    void settle() const { QVERIFY(WaitForStep(core())); }
     template <class W> W* window(vek::TWindowFlag flag) const { return qobject_cast<W*>(w->windows().window(flag)); }
 };
 

@@ -1,9 +1,9 @@
 // The study-check window and the deformation grids of the plot windows,
 // offscreen, with the example study.
 
-#include "app/userinterface.h"
 #include "app/widgets/mainwindow.h"
 #include "app/widgets/studycheckwindow.h"
+#include "common/scriptedwindowui.h"
 #include "fileio/inifile.h"
 #include "fileio/settings.h"
 #include "plot/widgets/imageview.h"
@@ -55,11 +55,11 @@ private slots:
         QVERIFY(!s.w->checkStudyAction()->isEnabled());
         s.openData(kExamples + "/study.vek");
         QVERIFY(s.w->checkStudyAction()->isEnabled());
-        s.w->checkStudyAction()->trigger();
+        s.trigger(s.w->checkStudyAction());
         TStudyCheckF* c = s.w->studyCheckWindow();
         QVERIFY(c && c->isVisible());
         // checked on a working copy: the workspace has no consensus yet
-        QVERIFY(!s.core().workspace().RefConfig);
+        QVERIFY(!s.core().workspace().reference().RefConfig());
         QTableWidget* t = c->table();
         QCOMPARE(t->rowCount(), 12);
         QCOMPARE(t->columnCount(), TStudyCheckF::kColumns);
@@ -116,7 +116,7 @@ private slots:
             QFile::copy(QString::fromStdString(kExamples + "/") + name, s.dir.filePath(name));
         }
         s.openData(s.dir.filePath(QStringLiteral("study.vek")).toStdString());
-        s.w->checkStudyAction()->trigger();
+        s.trigger(s.w->checkStudyAction());
         QTableWidget* t = s.w->studyCheckWindow()->table();
         QCOMPARE(t->item(2, TStudyCheckF::ColFlags)->text(), QStringLiteral("photograph missing"));
         QVERIFY(t->item(2, TStudyCheckF::ColReasons)->text().contains(QStringLiteral("names no photograph")));

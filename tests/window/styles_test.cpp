@@ -1,5 +1,5 @@
-#include "app/userinterface.h"
 #include "app/widgets/mainwindow.h"
+#include "common/scriptedwindowui.h"
 #include "dialogs/widgets/about.h"
 #include "dialogs/widgets/stylesdialog.h"
 #include "dialogs/widgets/themes.h"
@@ -199,7 +199,7 @@ private slots:
             QCOMPARE(ActiveStyleName(), QLatin1String(c.stored));
             QCOMPARE(QApplication::palette().color(QPalette::Window), WindowColour(QLatin1String(c.stored)));
             QCOMPARE(s.stored(), std::string(c.stored));
-            QCOMPARE(s.w->core().workspace().StyleName, std::string(c.stored));
+            QCOMPARE(s.w->core().workspace().StyleName(), std::string(c.stored));
             QCOMPARE(s.w->gauge()->palette().color(QPalette::Highlight), GaugeColour());
         }
     }
