@@ -40,8 +40,10 @@ test-asan: setup
 		ctest --output-on-failure -j $(JOBS)
 
 # The main job on the example study: superimposition, unwarping and the
-# average image, written to demo-output/.
-demo: build
+# average image, written to demo-output/. Builds vekora-cli alone (in the
+# build folder of make test, which goes on from there).
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vekora-cli
 	$(BUILD)/cli/vekora-cli consensus examples/study.vek -o demo-output
 	@echo
 	@echo 'The average image of the example study: demo-output/average.png'
