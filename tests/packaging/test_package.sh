@@ -44,7 +44,7 @@ dpkg-deb --contents "$work/vekora/$deb"
 
 if command -v lintian >/dev/null; then
     step "lintian"
-    lintian --info --display-info "$work/vekora/$deb" | tee "$work/lintian.txt" || true
+    lintian --display-info "$work/vekora/$deb" | tee "$work/lintian.txt" || true
     ! grep -q '^E: ' "$work/lintian.txt" || fail "lintian reports errors"
 fi
 
