@@ -5,18 +5,22 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
+RELEASE_BUILD ?= build-release
+PACKAGE_TEST ?= build-test-package
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup build test test-asan check-format demo bench fuzz clean
+.PHONY: all setup configure build test test-asan check-format demo bench fuzz package test-package clean
 
 all: build
 
 setup:
 	@bash scripts/setup
 
-build: setup
+configure: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEKORA_WERROR=ON $(CMAKE_FLAGS)
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Every test, then every test once more under AddressSanitizer (with leak
@@ -36,8 +40,10 @@ test-asan: setup
 		ctest --output-on-failure -j $(JOBS)
 
 # The main job on the example study: superimposition, unwarping and the
-# average image, written to demo-output/.
-demo: build
+# average image, written to demo-output/. Builds vekora-cli alone (in the
+# build folder of make test, which goes on from there).
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vekora-cli
 	$(BUILD)/cli/vekora-cli consensus examples/study.vek -o demo-output
 	@echo
 	@echo 'The average image of the example study: demo-output/average.png'
@@ -67,5 +73,26 @@ fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_MALLOC_MB=$(FUZZ_MALLOC_MB) FUZZ_RSS_MB=$(FUZZ_RSS_MB) \
 		FUZZ_TIMEOUT=$(FUZZ_TIMEOUT) FUZZ_JOBS=$(FUZZ_JOBS) bash tests/fuzz/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
 
+# The Debian package vekora_<version>_amd64.deb, from a Release build of its
+# own with every hardening flag of Debian's; installs with
+# apt-get install ./vekora_<version>_amd64.deb
+package: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+package: setup
+	@bash scripts/setup --package
+	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DVEKORA_TESTS=OFF -DVEKORA_PACKAGE=ON \
+		-DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	rm -f $(RELEASE_BUILD)/vekora_*.deb
+	cd $(RELEASE_BUILD) && cpack
+	cp $(RELEASE_BUILD)/vekora_*.deb .
+
+# Builds the package from a clean clone of the commit checked out, installs
+# it (as root, or through sudo), runs it, checks what it installed, lintian
+# on it, and purges it. Not part of make test.
+test-package:
+	@bash scripts/setup --test-package
+	bash tests/packaging/test_package.sh $(PACKAGE_TEST) $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD) $(PACKAGE_TEST)

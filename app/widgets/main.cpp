@@ -1,18 +1,24 @@
 #include "app/vekoracore.h"
 #include "app/widgets/mainwindow.h"
+#include "dialogs/widgets/about.h"
 #include "dialogs/widgets/themes.h"
 #include "dialogs/widgets/widgetui.h"
 #include "imaging/imagefiles.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QStandardPaths>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     // Only the name: a display name would be appended to every window title.
     QApplication::setApplicationName(QStringLiteral("Vekora"));
+    // The menu entry the desktop matches the windows with, and their icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vekora.Vekora"));
+    QApplication::setWindowIcon(QIcon(vek::VekoraLogo(256, 1)));
     vek::SetImageLimits();
     vek::ApplyStyle(QLatin1String(vek::kDefaultStyle)); // until the settings name another
 
@@ -29,5 +35,11 @@ int main(int argc, char** argv)
     startup.settingsFile = folder + "/Vekora.ini";
     window.FormCreate(startup);
     window.show(); // where it was last, else centred on the screen
+    // A landmark file named after "-E" or alone, as the file manager opens
+    // one: loaded as "Data ..." loads the file chosen, once the window is up.
+    if (const qsizetype at = useExeDir ? 2 : 1; args.size() > at) {
+        const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(args.at(at)));
+        QTimer::singleShot(0, &window, [&window, path] { window.OpenDroppedFile(path); });
+    }
     return QApplication::exec();
 }

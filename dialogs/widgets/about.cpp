@@ -121,6 +121,13 @@ QPixmap VekoraLogo(int side, qreal devicePixelRatio)
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
+    PaintVekoraLogo(p, side);
+    return pixmap;
+}
+
+void PaintVekoraLogo(QPainter& p, double side)
+{
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     // Drawn on a 150 x 150 square.
     p.scale(side / 150.0, side / 150.0);
@@ -196,7 +203,7 @@ QPixmap VekoraLogo(int side, qreal devicePixelRatio)
     p.setPen(QPen(QColor(0x8f, 0xae, 0xc6), 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawPath(tilePath);
-    return pixmap;
+    p.restore();
 }
 
 TAboutF* ShowAboutBox(QWidget* window, const TIniFile* settings)

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QLabel;
+class QPainter;
 
 namespace vek {
 
@@ -33,6 +34,10 @@ private:
 // The program's logo: a fish outline with its landmarks over a warped grid,
 // `side` pixels square, drawn sharp for the screen's pixel ratio.
 QPixmap VekoraLogo(int side, qreal devicePixelRatio);
+// The drawing of the logo, on a `side` square at the painter's origin: the
+// about box, the window icon and the icons of the menu entry (PNG and SVG)
+// are all drawn by it.
+void PaintVekoraLogo(QPainter& painter, double side);
 
 // The main window's about box: made on first use as a child of `window`,
 // kept when closed and shown again.
