@@ -236,40 +236,57 @@ void TVekoraCore::ClearDataStorage()
     FEstimation.clear();
 }
 
+namespace {
+// A result of the workspace that is not saved, as the questions name it.
+struct TUnsavedResult {
+    const char* name;
+    // It is in the workspace: new data or a page change would discard it.
+    bool present;
+    // Quitting names it; the estimates have a question of their own.
+    bool atQuit;
+};
+
+// The one list of the results not saved, for the questions before new data,
+// a page change and quitting. Quitting names the aligned data once they were
+// made, and the unwarped images only with them.
+std::vector<TUnsavedResult> UnsavedResultsOf(const TWorkspace& ws)
+{
+    const TReference& ref = ws.reference();
+    const TImageResults& images = ws.images();
+    const TEstimates& estimates = ws.estimates();
+    std::vector<TUnsavedResult> items;
+    if (!ref.ConsensusSaved())
+        items.push_back({"consensus", ref.RefConfig() != nullptr, false});
+    if (!ref.AlignedSaved())
+        items.push_back({"aligned data", ref.AlignedData() != nullptr, true});
+    if (!images.UnwarpedSaved())
+        items.push_back({"unwarped images", images.UnwarpedPictures() != nullptr, !ref.AlignedSaved()});
+    if (!images.AverageSaved())
+        items.push_back({"average image", images.AverageBitmap() != nullptr, images.AverageBitmap() != nullptr});
+    if (!estimates.EstimatesSaved())
+        items.push_back({"estimated data and images", estimates.EstimatedPictures() != nullptr, false});
+    return items;
+}
+} // namespace
+
 std::string TVekoraCore::UnsavedResults() const
 {
-    const TReference& ref = FWs.reference();
-    const TImageResults& images = FWs.images();
-    const TEstimates& estimates = FWs.estimates();
-    std::vector<std::string> items;
-    if (!ref.ConsensusSaved() && ref.RefConfig())
-        items.emplace_back("consensus");
-    if (!ref.AlignedSaved() && ref.AlignedData())
-        items.emplace_back("aligned data");
-    if (!images.UnwarpedSaved() && images.UnwarpedPictures())
-        items.emplace_back("unwarped images");
-    if (!images.AverageSaved() && images.AverageBitmap())
-        items.emplace_back("average image");
-    if (!estimates.EstimatesSaved() && estimates.EstimatedPictures())
-        items.emplace_back("estimated data and images");
-    return ListOf(items);
+    std::vector<std::string> names;
+    for (const TUnsavedResult& item : UnsavedResultsOf(FWs))
+        if (item.present)
+            names.emplace_back(item.name);
+    return ListOf(names);
 }
 
 std::vector<std::string> TVekoraCore::QuitQuestions() const
 {
-    // The unwarped images are named only with the aligned data they were
-    // made from; the average also on its own.
-    std::vector<std::string> unsaved;
-    if (!FWs.reference().AlignedSaved()) {
-        unsaved.emplace_back("aligned data");
-        if (!FWs.images().UnwarpedSaved())
-            unsaved.emplace_back("unwarped images");
-    }
-    if (!FWs.images().AverageSaved() && FWs.images().AverageBitmap())
-        unsaved.emplace_back("average image");
+    std::vector<std::string> names;
+    for (const TUnsavedResult& item : UnsavedResultsOf(FWs))
+        if (item.atQuit)
+            names.emplace_back(item.name);
     std::vector<std::string> questions;
-    if (!unsaved.empty())
-        questions.push_back(ListOf(unsaved) + "\nnot saved, quit anyway?");
+    if (!names.empty())
+        questions.push_back(ListOf(names) + "\nnot saved, quit anyway?");
     if (!FWs.estimates().EstimatesSaved())
         questions.emplace_back("Estimated data and images\nnot saved, quit anyway?");
     return questions;

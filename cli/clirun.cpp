@@ -1,6 +1,5 @@
 #include "cli/clirun.h"
 
-#include "app/reportlines.h"
 #include "app/requests.h"
 #include "app/studycheckrun.h"
 #include "app/userinterface.h"
@@ -12,6 +11,7 @@
 #include "model/numfmt.h"
 #include "model/specimen.h"
 #include "report/reportdocument.h"
+#include "report/reportlines.h"
 
 #include <QDateTime>
 #include <QStringList>

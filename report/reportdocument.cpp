@@ -1,6 +1,7 @@
 #include "report/reportdocument.h"
 
 #include "report/datetimetext.h"
+#include "report/reportlines.h"
 
 #include "report/rtf.h"
 
@@ -27,7 +28,6 @@ namespace vek {
 namespace {
 
 const QString kCourier = QStringLiteral("Courier new");
-constexpr int kMaxHeadingLength = 99;
 constexpr int kRuleLength = 74;
 
 QTextCharFormat CourierFormat(double points, bool bold)
@@ -128,9 +128,9 @@ int ReportAdd(QTextDocument& doc, const QString& line)
     QTextCursor cursor = EndOfReport(doc);
     cursor.beginEditBlock();
     const QTextCharFormat plain = ReportPlainFormat();
-    if (line.size() >= 3 && line.startsWith(QLatin1String("@H"))) {
+    if (const std::string text = line.toStdString(); IsReportHeading(text)) {
         cursor.insertBlock(QTextBlockFormat(), plain);
-        cursor.insertText(line.mid(2, kMaxHeadingLength), ReportHeadingFormat());
+        cursor.insertText(QString::fromStdString(ReportHeadingText(text)), ReportHeadingFormat());
     } else if (!line.isEmpty()) {
         cursor.insertText(line, plain);
     }

@@ -1,4 +1,3 @@
-#include "app/reportlines.h"
 #include "app/widgets/mainwindow.h"
 #include "common/coretestaccess.h"
 #include "common/scriptedwindowui.h"
@@ -10,6 +9,7 @@
 #include "model/exception.h"
 #include "model/numfmt.h"
 #include "model/progress.h"
+#include "report/reportlines.h"
 #include "report/widgets/reportwindow.h"
 
 #include <QAction>

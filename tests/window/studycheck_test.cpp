@@ -100,6 +100,39 @@ private slots:
         QVERIFY(!s.w->checkStudyAction()->isEnabled());
     }
 
+    // A second data file loaded while the window shows: its table, whatever
+    // address the new data take.
+    void aSecondFileGivesANewTable()
+    {
+        Started s;
+        s.openData(kExamples + "/study.vek");
+        s.trigger(s.w->checkStudyAction());
+        TStudyCheckF* c = s.w->studyCheckWindow();
+        QCOMPARE(c->table()->rowCount(), 12);
+        // the same study, its first seven specimens
+        QFile in(QString::fromStdString(kExamples + "/study.vek"));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray text = in.readAll();
+        int cut = -1;
+        for (int k = 0; k < 8; ++k) // the eighth specimen's start
+            cut = text.indexOf("LM=", cut + 1);
+        const QString seven = s.dir.filePath(QStringLiteral("seven.vek"));
+        QFile out(seven);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(text.left(cut));
+        out.close();
+        for (int k = 1; k <= 7; ++k) {
+            const QString name = QStringLiteral("fish%1.jpg").arg(k, 2, 10, QLatin1Char('0'));
+            QFile::copy(QString::fromStdString(kExamples + "/") + name, s.dir.filePath(name));
+        }
+        s.openData(seven.toStdString());
+        QTRY_COMPARE(c->table()->rowCount(), 7);
+        QVERIFY(c->summary()->text().startsWith(QStringLiteral("7 specimens")));
+        // and the first again
+        s.openData(kExamples + "/study.vek");
+        QTRY_COMPARE(c->table()->rowCount(), 12);
+    }
+
     void flaggedSpecimensAreMarked()
     {
         Started s;

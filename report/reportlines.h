@@ -5,9 +5,15 @@
 
 namespace vek {
 
-// A report line is a heading when it starts with "@H" and has a third
-// character; the heading text is at most 99 characters.
+// The lines the program writes to its report, one call per line: "@H" and
+// at least one more character is a heading (its text is at most 99
+// characters: the rest is left out), " " a blank line, anything else a line
+// of text. The report window and the plain text of vekora-cli read them
+// here.
+inline constexpr int kMaxHeadingLength = 99;
 bool IsReportHeading(const std::string& line);
+// The text of a heading: at most kMaxHeadingLength characters (a character
+// of UTF-8 is never cut).
 std::string ReportHeadingText(const std::string& line);
 
 // The plain-text lines one report line becomes: a heading stands after an

@@ -1,10 +1,21 @@
-#include "app/reportlines.h"
+#include "report/reportlines.h"
 
 namespace vek {
 
 bool IsReportHeading(const std::string& line) { return line.size() >= 3 && line[0] == '@' && line[1] == 'H'; }
 
-std::string ReportHeadingText(const std::string& line) { return line.substr(2, 99); }
+std::string ReportHeadingText(const std::string& line)
+{
+    // Counted in characters, as the report window counts them: a byte that
+    // continues a UTF-8 sequence is part of the character before it.
+    std::size_t end = 2;
+    for (int characters = 0; end < line.size(); ++end) {
+        const bool continues = (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80;
+        if (!continues && ++characters > kMaxHeadingLength)
+            break;
+    }
+    return line.substr(2, end - 2);
+}
 
 std::vector<std::string> PlainReportLines(const std::string& line)
 {
