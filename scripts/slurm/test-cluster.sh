@@ -55,6 +55,7 @@ munged=""
 jobs_submitted=()
 cluster_up=0
 
+# shellcheck disable=SC2317 # called by the trap
 stop_all() {
     local status=$?
     set +e
@@ -100,7 +101,7 @@ trap 'exit 130' INT TERM
 listening() {
     local hex
     hex=$(printf ':%04X ' "$1")
-    grep -qi " [0-9A-F:]*$hex[0-9A-F:]* 0A " /proc/net/tcp /proc/net/tcp6 2>/dev/null
+    grep -qi " [0-9A-F:]*${hex}[0-9A-F:]* 0A " /proc/net/tcp /proc/net/tcp6 2>/dev/null
 }
 free_port() {
     local port
