@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 
 #include <libdeflate.h>
+#define ZSTD_STATIC_LINKING_ONLY // ZSTD_c_literalCompressionMode, below
 #include <zstd.h>
 
 #include <algorithm>
@@ -41,7 +42,7 @@ constexpr size_t kTrailer = 8;
 // more memory than this to read; one record is at most kMaxRecord bytes.
 constexpr std::uint32_t kChunkBytes = 1u << 20;
 constexpr std::uint32_t kMaxRecord = 64u << 20;
-constexpr int kLevel = 1; // the sums are mostly noise in their low bytes: more effort gains little
+constexpr int kLevel = 1;
 
 enum TArray : std::uint8_t { Sums = 1, Squares = 2, Coverings = 3, EstimateBytes = 4 };
 
@@ -193,11 +194,13 @@ std::vector<std::pair<TArray, std::uint32_t>> sumsLayout(const TPartialHeader& h
     return layout;
 }
 
-// The header fields a writer is given must make sense.
+// The header fields a writer is given must make sense as the reader checks
+// them: no more images (or targets) than the shard's specimens.
 void checkHeader(const TPartialHeader& h)
 {
     if (h.shard.count < 1 || h.shard.index < 1 || h.shard.index > h.shard.count || h.items < 0 || h.count < 0
-        || h.width < 0 || h.height < 0 || std::int64_t {h.width} * h.height > MaxImagePixels)
+        || h.width < 0 || h.height < 0 || std::int64_t {h.width} * h.height > MaxImagePixels
+        || h.count > (h.items >= h.shard.index ? (h.items - h.shard.index) / h.shard.count + 1 : 0))
         throw EvekException("The partial file's header is not valid.");
 }
 
@@ -211,9 +214,22 @@ struct TPackedBlock {
     std::uint32_t crc = 0;
 };
 
+// Level 1, with the literals (the bytes no match covers) kept as they are
+// rather than Huffman-coded: the planes of sums are either noise, which no
+// coder shrinks, or runs and repeats, which the matches take; Huffman coding
+// gains a tenth on textured pictures and makes the merge read them five
+// times slower. A library without the setting compresses them fully, which
+// any reader reads all the same.
 ZSTD_CCtx* compressor()
 {
-    thread_local const std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
+    thread_local const std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context = [] {
+        std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> c(ZSTD_createCCtx(), ZSTD_freeCCtx);
+        if (c) {
+            ZSTD_CCtx_setParameter(c.get(), ZSTD_c_compressionLevel, kLevel);
+            ZSTD_CCtx_setParameter(c.get(), ZSTD_c_literalCompressionMode, ZSTD_ps_disable);
+        }
+        return c;
+    }();
     if (!context)
         throw EvekException("Not enough memory to compress the partial file.");
     return context.get();
@@ -235,7 +251,7 @@ template <class T> TPackedBlock packBlock(TArray array, std::uint8_t width, cons
             out[size_t {j} * n + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(values[i]) >> (8 * j));
     block.bytes.resize(ZSTD_compressBound(planes.size()));
     const size_t size
-        = ZSTD_compressCCtx(compressor(), block.bytes.data(), block.bytes.size(), planes.data(), planes.size(), kLevel);
+        = ZSTD_compress2(compressor(), block.bytes.data(), block.bytes.size(), planes.data(), planes.size());
     if (ZSTD_isError(size))
         throw EvekException(std::string("Cannot compress the partial file: ") + ZSTD_getErrorName(size));
     block.bytes.resize(size);
@@ -634,10 +650,28 @@ private:
 
 } // namespace
 
+// Grows as needed and is never cleared: the bytes are written before they
+// are read.
+class TBuffer {
+public:
+    std::uint8_t* get(size_t size)
+    {
+        if (size > FCapacity) {
+            FBytes.reset(new std::uint8_t[size]);
+            FCapacity = size;
+        }
+        return FBytes.get();
+    }
+
+private:
+    std::unique_ptr<std::uint8_t[]> FBytes;
+    size_t FCapacity = 0;
+};
+
 struct TPartialScratch::TState {
     std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> dctx {ZSTD_createDCtx(), ZSTD_freeDCtx};
-    std::vector<std::uint8_t> packed;
-    std::vector<std::uint8_t> planes;
+    TBuffer packed;
+    TBuffer planes;
 };
 
 TPartialScratch::TPartialScratch() : F(std::make_unique<TState>())
@@ -818,33 +852,38 @@ const std::uint8_t* TPartialReader::unpack(size_t k, TPartialScratch& scratch) c
 {
     const TBlock& b = FBlocks[k];
     TPartialScratch::TState& s = *scratch.F;
-    s.packed.resize(b.packedBytes);
-    if (FSource->read(b.offset, s.packed.data(), b.packedBytes) < b.packedBytes)
+    std::uint8_t* const packed = s.packed.get(b.packedBytes);
+    if (FSource->read(b.offset, packed, b.packedBytes) < b.packedBytes)
         damaged("it ends early");
-    if (crc32(0, s.packed.data(), s.packed.size()) != b.crc)
+    if (crc32(0, packed, b.packedBytes) != b.crc)
         damaged("the checksum of its block " + std::to_string(k + 1) + " does not match");
     const size_t size = size_t {b.width} * b.values;
-    s.planes.resize(size);
-    const size_t n = ZSTD_decompressDCtx(s.dctx.get(), s.planes.data(), size, s.packed.data(), s.packed.size());
+    std::uint8_t* const planes = s.planes.get(size);
+    const size_t n = ZSTD_decompressDCtx(s.dctx.get(), planes, size, packed, b.packedBytes);
     if (ZSTD_isError(n) || n != size)
         damaged("its block " + std::to_string(k + 1) + " does not unpack");
-    return s.planes.data();
+    return planes;
 }
 
 namespace {
 
 // Adds n values of `width` byte planes to target (none: only reads them),
-// wrapping; returns the largest value.
-template <int Width, class T> std::uint32_t addPlanes(const std::uint8_t* planes, std::uint32_t n, T* target)
+// wrapping; returns the largest value. The loops are written for the
+// compiler to vectorise (CMakeLists.txt).
+template <int Width, class T>
+std::uint32_t addPlanes(const std::uint8_t* __restrict planes, std::uint32_t n, T* __restrict target)
 {
+    const std::uint8_t* __restrict p1 = planes + (Width > 1 ? n : 0);
+    const std::uint8_t* __restrict p2 = planes + (Width > 2 ? 2 * size_t {n} : 0);
+    const std::uint8_t* __restrict p3 = planes + (Width > 3 ? 3 * size_t {n} : 0);
     auto value = [&](std::uint32_t i) {
         std::uint32_t v = planes[i];
         if constexpr (Width > 1)
-            v |= std::uint32_t {planes[n + i]} << 8;
+            v |= std::uint32_t {p1[i]} << 8;
         if constexpr (Width > 2)
-            v |= std::uint32_t {planes[2 * size_t {n} + i]} << 16;
+            v |= std::uint32_t {p2[i]} << 16;
         if constexpr (Width > 3)
-            v |= std::uint32_t {planes[3 * size_t {n} + i]} << 24;
+            v |= std::uint32_t {p3[i]} << 24;
         return v;
     };
     std::uint32_t largest = 0;

@@ -181,17 +181,18 @@ TMergedPartials MergePartials(
     };
 
     if (h.kind == TPartialKind::Estimates) {
-        std::vector<std::string> records(static_cast<size_t>(h.items));
-        for (const TPartialSeen& p : seen) {
+        // Each shard's records in the order of its targets (I, I + N, ...),
+        // then target t is record (t - 1) / N of shard (t - 1) % N + 1.
+        std::vector<std::vector<std::string>> records(seen.size());
+        for (size_t k = 0; k < seen.size(); ++k) {
             if (control.stopRequested())
                 throw EvekStopped();
-            reopen(p)->readEstimates(
-                [&](TEstimateRecord&& r) { records[static_cast<size_t>(r.target - 1)] = std::move(r.text); });
+            reopen(seen[k])->readEstimates([&](TEstimateRecord&& r) { records[k].push_back(std::move(r.text)); });
             if (control.processMessages)
                 control.processMessages();
         }
-        for (const std::string& r : records)
-            merged.estimates += r;
+        for (std::int64_t t = 0; t < h.items; ++t)
+            merged.estimates += records[static_cast<size_t>(t % shards)][static_cast<size_t>(t / shards)];
         return merged;
     }
 
@@ -226,7 +227,8 @@ TMergedPartials MergePartials(
         ParallelFor(
             stripes, control.threads,
             [&](int s) {
-                TPartialScratch scratch;
+                // the buffers of a thread serve all its stripes
+                thread_local TPartialScratch scratch;
                 const size_t p0 = static_cast<size_t>(s) * TPartialReader::StripePixels;
                 for (const auto& reader : readers)
                     reader->addStripe(s, sums.data() + 3 * p0, spread ? squares.data() + 3 * p0 : nullptr,
