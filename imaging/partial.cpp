@@ -648,8 +648,6 @@ private:
     std::uint64_t FSize = 0;
 };
 
-} // namespace
-
 // Grows as needed and is never cleared: the bytes are written before they
 // are read.
 class TBuffer {
@@ -667,6 +665,8 @@ private:
     std::unique_ptr<std::uint8_t[]> FBytes;
     size_t FCapacity = 0;
 };
+
+} // namespace
 
 struct TPartialScratch::TState {
     std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> dctx {ZSTD_createDCtx(), ZSTD_freeDCtx};
