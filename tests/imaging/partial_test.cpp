@@ -280,6 +280,31 @@ TEST_F(ShardedSums, AShardWithoutImagesAndARunWithoutAny)
     EXPECT_FALSE(merged.sum->average(merged.sum->count()));
 }
 
+TEST_F(ShardedSums, MoreImagesThanTheSpreadHoldsKeepOnlyTheSums)
+{
+    // two shards of 40,000 images of one pixel each: each gathers its
+    // spread, the whole run's 80,000 would overflow the squares and gathers
+    // none, as one unsharded run of them does
+    TPartialHeader h = header(true, {1, 2});
+    h.items = 160000;
+    h.width = h.height = 1;
+    for (const int i : {1, 2}) {
+        h.shard = {i, 2};
+        const TImageSum sum(1, 1, 40000, {40000 * 200, 40000 * i, 0});
+        const TImageSpread spread(1, 1, 40000, {40000u * 40000, 40000u * i * i, 0}, {40000});
+        WritePartialSums(folder() / PartialFileName(h.shard), h, sum, &spread);
+    }
+    const TMergedPartials merged = MergePartials({folder()}, kVersion);
+    EXPECT_EQ(merged.sum->count(), 80000);
+    EXPECT_EQ(std::vector<std::int32_t>(merged.sum->sums(), merged.sum->sums() + 3),
+        (std::vector<std::int32_t> {16000000, 120000, 0}));
+    EXPECT_EQ(merged.sum->average(80000)->pixel(0, 0), qRgb(200, 1, 0));
+    ASSERT_TRUE(merged.spread);
+    EXPECT_FALSE(merged.spread->complete());
+    EXPECT_FALSE(merged.spread->squares());
+    EXPECT_FALSE(merged.spread->coverage());
+}
+
 TEST_F(ShardedSums, EveryDamagedByteAndEveryCutIsRefused)
 {
     // a small file, so that every byte can be tried: two images, the spread
