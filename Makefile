@@ -10,7 +10,7 @@ PACKAGE_TEST ?= build-test-package
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build test test-asan check-format demo bench fuzz package test-package clean
+.PHONY: all setup configure build test test-asan check-format demo bench fuzz package test-package test-cluster clean
 
 all: build
 
@@ -56,6 +56,13 @@ bench: setup
 	bash bench/cli_consensus.sh $(BENCH_BUILD)/cli/vekora-cli
 	bash bench/image_job.sh $(BENCH_BUILD)/cli/vekora-cli $(BENCH_BUILD)/tools/make_study
 
+# A Slurm cluster of one node on this machine runs the sharded example study
+# (scripts/slurm/shards.sbatch, then merge.sbatch) and its merged images must
+# be those of one unsharded run, byte for byte. As root; installs slurm-wlm
+# and munge when missing. Not part of make test.
+test-cluster: build
+	bash scripts/slurm/test-cluster.sh $(BUILD)/cli/vekora-cli
+
 # libFuzzer on every file reader (clang; tests/fuzz/run-fuzzers.sh), each for
 # FUZZ_SECONDS: no input may allocate more than FUZZ_MALLOC_MB at once nor run
 # longer than FUZZ_TIMEOUT seconds; FUZZ_RSS_MB bounds the whole process.
@@ -65,7 +72,7 @@ FUZZ_MALLOC_MB ?= 64
 FUZZ_RSS_MB ?= 256
 FUZZ_TIMEOUT ?= 1
 FUZZ_JOBS ?= 1
-FUZZ_TARGETS ?= vek qmx roundtrip rtf settings exif image
+FUZZ_TARGETS ?= vek qmx roundtrip rtf settings exif image partial
 fuzz:
 	@bash scripts/setup --fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEKORA_FUZZ=ON

@@ -5,8 +5,16 @@
 #include "model/exception.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vek {
+
+TImageSum::TImageSum(int width, int height, int count, std::vector<std::int32_t> sums)
+    : Fsum(std::move(sums)), Fwidth(count > 0 ? width : 0), Fheight(count > 0 ? height : 0), Fcount(count)
+{
+    if (Fsum.size() != static_cast<size_t>(Fwidth) * 3 * static_cast<size_t>(Fheight))
+        throw EvekException("The sums of the images do not match their size.");
+}
 
 void TImageSum::add(const QImage& image)
 {

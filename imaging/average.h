@@ -16,6 +16,12 @@ class TPicturesList;
 // averaging images made one at a time (each can go once it is added).
 class TImageSum {
 public:
+    TImageSum() = default;
+    // Sums made elsewhere (the merge of a sharded run's partial files): count
+    // images of width x height, the sums as sums() gives them (empty when
+    // the size has no pixels or count is 0).
+    TImageSum(int width, int height, int count, std::vector<std::int32_t> sums);
+
     // The first image sets the size; raises EvekException for an image of
     // another size. Images of another format are converted to 24 bits first.
     void add(const QImage& image);

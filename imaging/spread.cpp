@@ -7,8 +7,19 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace vek {
+
+TImageSpread::TImageSpread(
+    int width, int height, int count, std::vector<std::uint32_t> squares, std::vector<std::uint16_t> coverings)
+    : Fsquares(std::move(squares)), Fcovering(std::move(coverings)), Fwidth(count > 0 ? width : 0),
+      Fheight(count > 0 ? height : 0), Fcount(count)
+{
+    const size_t pixels = complete() ? static_cast<size_t>(Fwidth) * static_cast<size_t>(Fheight) : 0;
+    if (Fsquares.size() != 3 * pixels || Fcovering.size() != pixels)
+        throw EvekException("The spread of the images does not match their size.");
+}
 
 void TImageSpread::add(const QImage& image, const std::uint8_t* coverage)
 {

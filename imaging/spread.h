@@ -23,6 +23,14 @@ public:
     // and every image below is null).
     static constexpr int MaxImages = 65535;
 
+    TImageSpread() = default;
+    // A spread gathered elsewhere (the merge of a sharded run's partial
+    // files): count images of width x height with the sums squares() and
+    // coverings() give; both empty when the size has no pixels, count is 0
+    // or above MaxImages.
+    TImageSpread(
+        int width, int height, int count, std::vector<std::uint32_t> squares, std::vector<std::uint16_t> coverings);
+
     // The first image sets the size; raises EvekException for an image of
     // another size. coverage holds one byte per pixel, row by row without
     // padding, non-zero where the image covers the pixel; null: every pixel.
@@ -33,6 +41,10 @@ public:
     int height() const { return Fheight; }
     // How many images cover pixel (x, row r).
     int covering(int x, int r) const { return Fcovering[static_cast<size_t>(r) * Fwidth + x]; }
+    // The sums of squared bytes, 3 per pixel, and the covering counts, 1 per
+    // pixel, row by row without padding; null while there are none.
+    const std::uint32_t* squares() const { return Fsquares.empty() ? nullptr : Fsquares.data(); }
+    const std::uint16_t* coverings() const { return Fcovering.empty() ? nullptr : Fcovering.data(); }
 
     // Each byte is its sum divided by the number of images covering its
     // pixel (integer division, the fraction dropped, as the average drops
