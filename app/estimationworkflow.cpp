@@ -99,7 +99,7 @@ struct TEstimationRun {
 };
 } // namespace
 
-TPlan TEstimationWorkflow::planEstimate(const TImageRunRequest& request)
+TPlan TEstimationWorkflow::planEstimate(const TEstimateRequest& request)
 {
     const TdataList* targets = FEstimates.EstimatedConfigsData();
     if (!FData.loaded() || !targets || targets->empty() || static_cast<int>((*targets)[0].nLM()) != FData.nLM())
@@ -142,6 +142,16 @@ TPlan TEstimationWorkflow::planEstimate(const TImageRunRequest& request)
         std::optional<TImageRunPlan> plan;
         TUnwarpFrame planned;
         for (int k = 1; k <= nTargets; ++k) {
+            if (request.shard && !InShard(k, *request.shard)) {
+                // another shard's target: an empty entry keeps the numbers
+                r->pictures->Add(QImage());
+                std::unique_ptr<TSpecimen> untouched;
+                (*r->targets)[k - 1].CopyTo(untouched);
+                untouched->setOrigCentroid((*r->targets)[k - 1].OrigCentroid());
+                untouched->setOrigCsize((*r->targets)[k - 1].OrigCsize());
+                r->worked->Add(std::move(untouched));
+                continue;
+            }
             const std::string which = "Target " + std::to_string(k) + " of " + std::to_string(nTargets);
             progress.setText(which + ": fitting");
             std::unique_ptr<TSpecimen> T;
@@ -178,7 +188,8 @@ TPlan TEstimationWorkflow::planEstimate(const TImageRunRequest& request)
             }
             if (!plan || frame.OutWidth != planned.OutWidth || frame.OutHeight != planned.OutHeight) {
                 std::string refusal;
-                plan = PlanImageRun(jobs, frame, false, request.threads, request.memoryBudget, available, refusal);
+                plan = PlanImageRun(
+                    jobs, frame, false, request.run.threads, request.run.memoryBudget, available, refusal);
                 planned = frame;
                 if (!plan) {
                     progress.message(refusal);
@@ -192,7 +203,7 @@ TPlan TEstimationWorkflow::planEstimate(const TImageRunRequest& request)
             const double base = (k - 1) * 100.0 / nTargets;
             TImageSum sum;
             TUnwarpRun run;
-            run.threads = request.threads;
+            run.threads = request.run.threads;
             run.stop = &progress.stopFlag();
             run.frame = frame;
             run.photographsAtOnce = plan->photographsAtOnce;
@@ -207,7 +218,7 @@ TPlan TEstimationWorkflow::planEstimate(const TImageRunRequest& request)
             report("Average the unwarped images");
             progress.setText(which + ": averaging");
             TUnwarpControl control;
-            control.threads = request.threads;
+            control.threads = request.run.threads;
             control.stop = &progress.stopFlag();
             r->pictures->Add(sum.average(nSpec, control));
             r->worked->Add(std::move(T));

@@ -27,9 +27,10 @@ public:
     // data. New targets drop the images estimated for the old ones; a file
     // refused leaves the targets and images as they were.
     TPlan planOpenTargets(const std::string& fn);
-    // "Estimate targets": for each target, the data fitted to it, their
-    // photographs unwarped onto it and averaged.
-    TPlan planEstimate(const TImageRunRequest& request);
+    // "Estimate targets": for each target (of the shard, when the request
+    // names one), the data fitted to it, their photographs unwarped onto it
+    // and averaged.
+    TPlan planEstimate(const TEstimateRequest& request);
     // "Save estimates to vek file ...": the targets with their images,
     // refused with a message unless every target has its image.
     TPlan planSaveEstimates(const TSaveEstimatesRequest& request);

@@ -132,10 +132,13 @@ TPlan TImageWorkflow::planUnwarp(const TUnwarpRequest& request)
         std::unique_ptr<TiVect> index;
         ComputeLMatrix(*ref, L, index, &progress);
         r->frame = UnwarpFrame(aveW, aveH, r->bounds.XMax, r->bounds.YMax);
+        int number = 0;
         for (auto& s : *r->data) {
             s->RestoreOrigScale();
+            // a specimen of another shard is passed over as one without photograph
+            const bool mine = !request.shard || InShard(++number, *request.shard);
             r->jobs.push_back(
-                {s.get(), s->ImageFn().empty() ? std::string() : ResolveImageName(s->ImageFn(), dataDir)});
+                {s.get(), s->ImageFn().empty() || !mine ? std::string() : ResolveImageName(s->ImageFn(), dataDir)});
         }
         r->delivered.assign(r->jobs.size(), 0);
         std::string refusal;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "imaging/shard.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +34,18 @@ struct TUnwarpRequest {
     // The average of these images takes each pixel over the images that
     // cover it ("Average covered pixels only").
     bool coveredAverage = false;
+    // One shard of a run spread over several processes: only the specimens
+    // of the shard are unwarped (the others keep an empty entry, as a
+    // specimen without photograph), each under its number in the study.
+    std::optional<TShard> shard;
+};
+
+// "Estimate targets": the machine, and the shard of the targets to estimate
+// when the run is spread over several processes (the others keep an empty
+// entry).
+struct TEstimateRequest {
+    TImageRunRequest run;
+    std::optional<TShard> shard;
 };
 
 // "Save estimates to vek file ...": the vek file of the targets, and the

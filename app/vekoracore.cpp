@@ -355,7 +355,7 @@ TOutcome TVekoraCore::OpenEstimatesFile(const std::string& fn)
     return runAction([this, fn] { return FEstimation.planOpenTargets(fn); });
 }
 
-TOutcome TVekoraCore::EstimateImagesActionExecute(const TImageRunRequest& request)
+TOutcome TVekoraCore::EstimateImagesActionExecute(const TEstimateRequest& request)
 {
     return runAction([this, request] { return FEstimation.planEstimate(request); });
 }

@@ -101,7 +101,7 @@ public:
     TOutcome AverageImagesActionExecute(const TImageRunRequest& request = {});
     // "Targets ..." on the file `fn`.
     TOutcome OpenEstimatesFile(const std::string& fn);
-    TOutcome EstimateImagesActionExecute(const TImageRunRequest& request = {});
+    TOutcome EstimateImagesActionExecute(const TEstimateRequest& request = {});
     // Saving images: every unwarped image numbered after the chosen name;
     // the estimated configurations with their images; one image.
     TOutcome SaveAllUnwarpedAs(const std::string& chosenName, unsigned threads = 0);

@@ -350,7 +350,7 @@ int TCliRun::run()
             }
         }
     } else if (ok && opt.command == "targets" && images) {
-        ok = step([&] { return core.EstimateImagesActionExecute(imageRun()); });
+        ok = step([&] { return core.EstimateImagesActionExecute({imageRun(), std::nullopt}); });
         if (ok) {
             TSaveEstimatesRequest save;
             save.vekFile = outFile("estimates.vek");

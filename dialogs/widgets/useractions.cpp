@@ -122,8 +122,8 @@ TOutcome TUserActions::Average() { return FCore.AverageImagesActionExecute(); }
 
 TOutcome TUserActions::Estimate()
 {
-    TImageRunRequest request;
-    request.memoryBudget = FCore.workspace().ImageMemory();
+    TEstimateRequest request;
+    request.run.memoryBudget = FCore.workspace().ImageMemory();
     return FCore.EstimateImagesActionExecute(request);
 }
 

@@ -293,14 +293,14 @@ TEST(Pipeline, StoppedSavesAverageAndEstimatesChangeNothing)
     };
     const std::vector<double> before = points();
     t.stopAt("Target 2 of 2");
-    EXPECT_EQ(t.core->EstimateImagesActionExecute(t.run), TOutcome::Stopped);
+    EXPECT_EQ(t.core->EstimateImagesActionExecute({t.run, std::nullopt}), TOutcome::Stopped);
     EXPECT_TRUE(t.reportEndsStopped());
     EXPECT_FALSE(tws.estimates().EstimatedPictures());
     EXPECT_EQ(points(), before);
     EXPECT_TRUE(tws.estimates().EstimatesSaved());
     EXPECT_TRUE(t.core->view().actionEnabled(TAction::EstimateImages));
     t.ui.onProgressText = nullptr;
-    ASSERT_EQ(t.core->EstimateImagesActionExecute(t.run), TOutcome::Done);
+    ASSERT_EQ(t.core->EstimateImagesActionExecute({t.run, std::nullopt}), TOutcome::Done);
     EXPECT_EQ(tws.estimates().EstimatedPictures()->Count(), 2);
 
     std::filesystem::create_directories(t.path("est"));
