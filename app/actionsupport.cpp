@@ -113,9 +113,10 @@ std::string ZeroPadded(int i, int width)
     return s;
 }
 
-TReadContext ReadContextFor(TUserInterface& ui)
+TReadContext ReadContextFor(TUserInterface& ui, char decimal)
 {
     TReadContext ctx;
+    ctx.decimal = decimal;
     ctx.errorBox = [&ui](const std::string& text) { ui.ErrorMessage(text); };
     ctx.processMessages = [&ui] { ui.ProcessMessages(); };
     return ctx;
@@ -132,7 +133,7 @@ std::optional<TConfigsFile> OpenConfigsFile(TActionContext& ctx, const std::stri
     file.fileName = *chosen;
     int nLM = 0;
     TReadMeans means;
-    ReadDataFile(file.fileName, file.configs, nLM, file.count, means, ReadContextFor(ctx.ui));
+    ReadDataFile(file.fileName, file.configs, nLM, file.count, means, ReadContextFor(ctx.ui, ctx.ws.DecimalChar));
     if (!file.configs && !means.stopReason.empty())
         throw EvekException(means.stopReason);
     if (!file.configs || file.configs->empty())

@@ -48,8 +48,8 @@ std::string ZeroPadded(int i, int width);
 // naming how many. True to go on (none exists, or the user said Yes).
 bool MayReplaceFiles(TUserInterface& ui, const std::vector<std::string>& paths);
 
-// The reader's hooks bound to the user interface.
-TReadContext ReadContextFor(TUserInterface& ui);
+// The reader's hooks bound to the user interface, with the decimal character.
+TReadContext ReadContextFor(TUserInterface& ui, char decimal);
 
 // A landmark file of configurations for the data loaded, as "Target config.
 // ..." and "Targets ..." read it.

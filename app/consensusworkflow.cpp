@@ -47,7 +47,7 @@ TOutcome TConsensusWorkflow::GPAActionExecute()
     std::unique_ptr<TSpecimen> ref;
     std::unique_ptr<TdataList> aligned;
     TBounds bounds;
-    if (!ComputeGPA(FCtx.reportProc(), FCtx.computeHooks(), ref, *data, aligned, bounds))
+    if (!ComputeGPA(FCtx.reportProc(), ws.DecimalChar, FCtx.computeHooks(), ref, *data, aligned, bounds))
         return TOutcome::Failed;
     ws.Data = std::move(data);
     ws.RefConfig = std::move(ref);
@@ -59,7 +59,7 @@ TOutcome TConsensusWorkflow::GPAActionExecute()
         Rescale(*ws.RefConfig, ws.MeanCentroidX, ws.MeanCentroidY, ws.MeanCsize);
         setRefBounds();
         FCtx.report("Consensus scaled to match average image size:");
-        ws.RefConfig->print(FCtx.reportProc(), 9, 4);
+        ws.RefConfig->print(FCtx.reportProc(), 9, 4, ws.DecimalChar);
         for (auto& s : *ws.Data)
             s->RestoreOrigScale();
         for (auto& s : *ws.AlignedData) {
@@ -139,7 +139,7 @@ TOutcome TConsensusWorkflow::ProcrustesFitTargetActionExecute()
     ws.RefConfig->CopyTo(ref);
     std::unique_ptr<TdataList> aligned;
     TBounds bounds;
-    if (!lsfit2(FCtx.reportProc(), FCtx.computeHooks(), *ref, *data, aligned, bounds))
+    if (!lsfit2(FCtx.reportProc(), ws.DecimalChar, FCtx.computeHooks(), *ref, *data, aligned, bounds))
         return TOutcome::Failed;
     ws.Data = std::move(data);
     ws.RefConfig = std::move(ref);
@@ -148,7 +148,7 @@ TOutcome TConsensusWorkflow::ProcrustesFitTargetActionExecute()
     setRefBounds();
     FCtx.report(" ");
     FCtx.report("Reference (consensus config.) scaled to match average image size:");
-    ws.RefConfig->print(FCtx.reportProc(), 9, 4);
+    ws.RefConfig->print(FCtx.reportProc(), 9, 4, ws.DecimalChar);
     for (auto& s : *ws.Data)
         s->RestoreOrigScale();
     for (auto& s : *ws.AlignedData)
@@ -168,7 +168,7 @@ TOutcome TConsensusWorkflow::SaveConsensusClick()
     if (!chosen)
         return TOutcome::Cancelled;
     const TBusyCursor busy(FCtx.ui);
-    SaveConsensus(*ws.RefConfig, *chosen, kProgVersion);
+    SaveConsensus(*ws.RefConfig, *chosen, kProgVersion, ws.DecimalChar);
     ws.ConsensusSaved = true;
     return TOutcome::Done;
 }

@@ -141,7 +141,7 @@ bool TDataWorkflow::LoadDataFile()
     const std::string ext = UpperExtension(ws.DataFileName);
     ws.Data = std::make_unique<TdataList>();
     if (ext == ".VEK") {
-        const TReadContext ctx = ReadContextFor(FCtx.ui);
+        const TReadContext ctx = ReadContextFor(FCtx.ui, ws.DecimalChar);
         TSpecimen* first = nullptr;
         TReadMeans means;
         const bool ok = ReadVekFile(file.text(), first, ws.Data, false, means, ctx);
@@ -160,7 +160,7 @@ bool TDataWorkflow::LoadDataFile()
         return true;
     }
     if (ext == ".QMX") {
-        const TReadContext ctx = ReadContextFor(FCtx.ui);
+        const TReadContext ctx = ReadContextFor(FCtx.ui, ws.DecimalChar);
         TSpecimen* last = nullptr;
         TReadMeans means;
         if (!QmxToSpecimens(file.text(), 1, last, ws.Data, means, ctx)) {

@@ -149,7 +149,7 @@ TOutcome TEstimationWorkflow::EstimateImagesActionExecute()
             TdataList& data = *copy;
             std::unique_ptr<TdataList> aligned;
             TBounds fitBounds;
-            if (!lsfit2(FCtx.reportProc(), hooks, *T, data, aligned, fitBounds)) {
+            if (!lsfit2(FCtx.reportProc(), ws.DecimalChar, hooks, *T, data, aligned, fitBounds)) {
                 commit();
                 return TOutcome::Failed;
             }
@@ -293,7 +293,7 @@ TOutcome TEstimationWorkflow::SaveEstimatesClick()
             saving, &FCtx.stop, TCaller::Waits);
         progress.text("Saving " + std::filesystem::path(*chosen).filename().string());
         std::ostringstream out;
-        WriteVekData(out, configs, [&progress] {
+        WriteVekData(out, configs, ws.DecimalChar, [&progress] {
             progress.pump();
             progress.checkStop();
         });

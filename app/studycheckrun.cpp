@@ -22,7 +22,9 @@ TStudyCheck RunStudyCheck(const TWorkspace& ws, const TComputeHooks& hooks)
     // The target of the Target page is not the specimens' consensus: a
     // specimen far from it need not be faulty.
     const TSpecimen* consensus = ws.Mode == TMode::Consensus ? ws.RefConfig.get() : nullptr;
-    return CheckStudy(*data, consensus, ws.DataDir, hooks);
+    TPhotoCheckOptions options;
+    options.Decimal = ws.DecimalChar;
+    return CheckStudy(*data, consensus, ws.DataDir, hooks, options);
 }
 
 std::string StudyCheckSummary(const TStudyCheck& check)

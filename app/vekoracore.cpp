@@ -109,7 +109,7 @@ TOutcome TVekoraCore::FormCreate(const TStartup& startup)
     FView.caption = std::string(kProgName) + " ver. " + kProgVersion;
     FWs.StyleName = ini.ReadString("Style", "Name", "");
 
-    SetDecimalSeparator(SettingsDecimalChar(ini));
+    FWs.DecimalChar = SettingsDecimalChar(ini);
     FWs.CoveredAverage = IniReadBool(ini, kAverageSection, kCoveredAverageKey, false);
     // A value that is not a positive number of MB keeps the default.
     if (const auto mb = ParseInt(Trim(ini.ReadString("Config", "ImageMemoryMB", ""))); mb && *mb > 0)
@@ -137,10 +137,11 @@ TOutcome TVekoraCore::FormCreate(const TStartup& startup)
 namespace {
 // A value that does not convert gives its key the default; the user is told.
 template <typename T>
-std::unique_ptr<TOptions> makeOptions(const TIniFile& ini, const char* section, TUserInterface& ui, bool& ok)
+std::unique_ptr<TOptions> makeOptions(
+    const TIniFile& ini, const char* section, char decimal, TUserInterface& ui, bool& ok)
 {
     std::string readErrors;
-    auto set = std::make_unique<T>(ini, section, &readErrors);
+    auto set = std::make_unique<T>(ini, section, decimal, &readErrors);
     if (!readErrors.empty()) {
         ui.ErrorMessage(readErrors);
         ok = false;
@@ -153,12 +154,13 @@ bool TVekoraCore::createOptionSets()
 {
     const TIniFile& ini = *FWs.SettingsFile;
     bool ok = true;
-    FWs.SpecimenPlotOptions = makeOptions<TOptions>(ini, "PlotSpecimensOp", FUi, ok);
-    FWs.ConsensusPlotOptions = makeOptions<TOptionsConsen>(ini, "PlotConsensusOp", FUi, ok);
-    FWs.UnwarpPlotOptions = makeOptions<TPlotUnWarpOptions>(ini, "PlotUnwarpOp", FUi, ok);
-    FWs.AveragePlotOptions = makeOptions<TPlotAverageOptions>(ini, "PlotAverageOp", FUi, ok);
-    FWs.EstimConfigsPlotOptions = makeOptions<TPlotEstimConfigsOptions>(ini, "PlotEstimatedConfigs", FUi, ok);
-    FWs.EstimImagePlotOptions = makeOptions<TPlotEstimImageOptions>(ini, "PlotEstimImagesOp", FUi, ok);
+    FWs.SpecimenPlotOptions = makeOptions<TOptions>(ini, "PlotSpecimensOp", FWs.DecimalChar, FUi, ok);
+    FWs.ConsensusPlotOptions = makeOptions<TOptionsConsen>(ini, "PlotConsensusOp", FWs.DecimalChar, FUi, ok);
+    FWs.UnwarpPlotOptions = makeOptions<TPlotUnWarpOptions>(ini, "PlotUnwarpOp", FWs.DecimalChar, FUi, ok);
+    FWs.AveragePlotOptions = makeOptions<TPlotAverageOptions>(ini, "PlotAverageOp", FWs.DecimalChar, FUi, ok);
+    FWs.EstimConfigsPlotOptions
+        = makeOptions<TPlotEstimConfigsOptions>(ini, "PlotEstimatedConfigs", FWs.DecimalChar, FUi, ok);
+    FWs.EstimImagePlotOptions = makeOptions<TPlotEstimImageOptions>(ini, "PlotEstimImagesOp", FWs.DecimalChar, FUi, ok);
     return ok;
 }
 
@@ -333,7 +335,7 @@ std::optional<std::string> TVekoraCore::SetImageAdjustments(
     if (!dy)
         return "'" + y + "' is not a valid integer value";
     FWs.DeltaY = *dy;
-    const auto f = ParseFloat(Trim(size));
+    const auto f = ParseFloat(Trim(size), FWs.DecimalChar);
     if (!f)
         return NotAFloatText(size);
     if (const auto bad = CheckSizeFactor(*f))
@@ -347,7 +349,7 @@ void TVekoraCore::ResetPlotOptions(TPlotOptionsKind kind)
     std::unique_ptr<TOptions>& set = FWs.plotOptions(kind);
     if (!set || !FWs.SettingsFile)
         return;
-    vek::ResetPlotOptions(*FWs.SettingsFile, set);
+    vek::ResetPlotOptions(*FWs.SettingsFile, FWs.DecimalChar, set);
 }
 
 TOutcome TVekoraCore::PageControlChange(TMode mode)
@@ -421,7 +423,7 @@ TOutcome TVekoraCore::DecimalMenuPeriodClick()
 {
     if (FView.busy())
         return TOutcome::Failed; // never in the middle of reading or writing numbers
-    SetDecimalSeparator('.');
+    FWs.DecimalChar = '.';
     changed();
     return TOutcome::Done;
 }
@@ -430,7 +432,7 @@ TOutcome TVekoraCore::DecimalMenuCommaClick()
 {
     if (FView.busy())
         return TOutcome::Failed;
-    SetDecimalSeparator(',');
+    FWs.DecimalChar = ',';
     changed();
     return TOutcome::Done;
 }
@@ -460,7 +462,7 @@ bool TVekoraCore::FormCloseQuery()
         for (auto* set : {&FWs.SpecimenPlotOptions, &FWs.ConsensusPlotOptions, &FWs.UnwarpPlotOptions,
                  &FWs.AveragePlotOptions, &FWs.EstimImagePlotOptions, &FWs.EstimConfigsPlotOptions}) {
             if (*set)
-                (*set)->Save(ini);
+                (*set)->Save(ini, FWs.DecimalChar);
             set->reset();
         }
     }
@@ -472,7 +474,7 @@ TOutcome TVekoraCore::FormClose()
 {
     if (!FWs.SettingsFile)
         return TOutcome::Done;
-    FWs.SettingsFile->WriteString("Config", "DecimalChar", std::string(1, DecimalSeparator()));
+    FWs.SettingsFile->WriteString("Config", "DecimalChar", std::string(1, FWs.DecimalChar));
     // what could not be kept of the settings, the option sets included
     const std::string error = FWs.SettingsFile->takeError();
     if (!error.empty())

@@ -39,6 +39,9 @@ struct TWorkspace {
     TWorkspace& operator=(const TWorkspace&) = delete;
 
     TMode Mode = TMode::Consensus; // the page shown
+    // The decimal character of the files, the settings and the report lines
+    // this workspace reads and writes: "." or ",".
+    char DecimalChar = '.';
 
     std::unique_ptr<TdataList> Data;
     int nLM = 0;

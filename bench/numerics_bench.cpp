@@ -34,7 +34,7 @@ void BM_ComputeGPA(benchmark::State& state)
         TBounds bounds;
         passes = 0;
         state.ResumeTiming();
-        ComputeGPA([&](const std::string& line) { passes += line.size() > 5 && line[4] != 'r' && line[4] != ' '; },
+        ComputeGPA([&](const std::string& line) { passes += line.size() > 5 && line[4] != 'r' && line[4] != ' '; }, '.',
             TComputeHooks {}, ref, data, aligned, bounds);
         benchmark::DoNotOptimize(aligned.get());
         state.PauseTiming();

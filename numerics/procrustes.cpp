@@ -125,8 +125,8 @@ template <class P> void projectPoints(P* p, const P* r, unsigned n)
             p[i][j] = (r[i][j] + p[i][j]) - s * r[i][j];
 }
 
-void runGPA(const AddProc& add, const TComputeHooks& hooks, std::unique_ptr<TSpecimen>& Ref, TdataList& Data,
-    std::unique_ptr<TdataList>& Aligned, TBounds& Bounds, std::unique_ptr<TSpecimen>& Mean)
+void runGPA(const AddProc& add, char decimal, const TComputeHooks& hooks, std::unique_ptr<TSpecimen>& Ref,
+    TdataList& Data, std::unique_ptr<TdataList>& Aligned, TBounds& Bounds, std::unique_ptr<TSpecimen>& Mean)
 {
     const int nSpec = Data.Count();
     if (nSpec == 0)
@@ -180,7 +180,7 @@ void runGPA(const AddProc& add, const TComputeHooks& hooks, std::unique_ptr<TSpe
         change = Mean->Diff(*Ref);
         if (hooks.hasGauge())
             hooks.setProgress((1 - change) * 100);
-        writeLine(add, FormatInt(pass, 5) + ' ' + FormatFixed(change, 10, 8));
+        writeLine(add, FormatInt(pass, 5) + ' ' + FormatFixed(change, 10, 8, decimal));
         Ref->Copy(*Mean);
         if (pass % 10 == 0)
             hooks.processMessages();
@@ -191,12 +191,12 @@ void runGPA(const AddProc& add, const TComputeHooks& hooks, std::unique_ptr<TSpe
         add(" ");
         add("Consensus configuration:");
         add(" ");
-        Ref->print(add, 10, 5);
+        Ref->print(add, 10, 5, decimal);
     }
     setBounds(*Ref, *Aligned, Bounds);
 }
 
-void runLsfit(const AddProc& add, const TComputeHooks& hooks, TSpecimen& Ref, TdataList& Data,
+void runLsfit(const AddProc& add, char decimal, const TComputeHooks& hooks, TSpecimen& Ref, TdataList& Data,
     std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
 {
     const int nSpec = Data.Count();
@@ -240,20 +240,20 @@ void runLsfit(const AddProc& add, const TComputeHooks& hooks, TSpecimen& Ref, Td
         add(" ");
         add("Normalized reference configuration:");
         add(" ");
-        Ref.print(add, 10, 5);
+        Ref.print(add, 10, 5, decimal);
     }
     setBounds(Ref, *Aligned, Bounds);
 }
 
 } // namespace
 
-bool ComputeGPA(const AddProc& report, const TComputeHooks& hooks, std::unique_ptr<TSpecimen>& Ref, TdataList& Data,
-    std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
+bool ComputeGPA(const AddProc& report, char decimal, const TComputeHooks& hooks, std::unique_ptr<TSpecimen>& Ref,
+    TdataList& Data, std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
 {
     std::unique_ptr<TSpecimen> Mean;
     // A half-built consensus or aligned list is never left behind.
     const bool ok = RunUnderGauge(
-        hooks, false, [&] { runGPA(report, hooks, Ref, Data, Aligned, Bounds, Mean); },
+        hooks, false, [&] { runGPA(report, decimal, hooks, Ref, Data, Aligned, Bounds, Mean); },
         [&] {
             Mean.reset();
             Aligned.reset();
@@ -263,14 +263,14 @@ bool ComputeGPA(const AddProc& report, const TComputeHooks& hooks, std::unique_p
     return ok;
 }
 
-bool lsfit2(const AddProc& report, const TComputeHooks& hooks, TSpecimen& Ref, TdataList& Data,
+bool lsfit2(const AddProc& report, char decimal, const TComputeHooks& hooks, TSpecimen& Ref, TdataList& Data,
     std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
 {
     Aligned.reset();
     Ref.setOrigCentroid(Ref.Centroid());
     Ref.setOrigCsize(Ref.csize());
     return RunUnderGauge(
-        hooks, true, [&] { runLsfit(report, hooks, Ref, Data, Aligned, Bounds); }, [&] { Aligned.reset(); });
+        hooks, true, [&] { runLsfit(report, decimal, hooks, Ref, Data, Aligned, Bounds); }, [&] { Aligned.reset(); });
 }
 
 void AlignXY(const Txy& X, const TSpecimen& Ref, Txy& Out)

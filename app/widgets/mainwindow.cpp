@@ -468,7 +468,7 @@ void TVekoraF::updateActions()
             menu->setEnabled(v.usable(static_cast<TMenu>(m)));
     FImageAdjustments->setEnabled(v.usable(TMenu::ImageAdjustments));
     FCheckStudy->setEnabled(v.usable(TAction::PlotData)); // data are loaded
-    (DecimalSeparator() == ',' ? FDecimalComma : FDecimalPeriod)->setChecked(true);
+    (FCore.decimalChar() == ',' ? FDecimalComma : FDecimalPeriod)->setChecked(true);
     FModes[static_cast<std::size_t>(v.modesMenu)]->setChecked(true);
     FPages->tabBar()->setEnabled(v.modesUsable());
     for (QAction* a : FModes)
@@ -590,7 +590,7 @@ void TVekoraF::ImageAdjustmentsMenuClick()
         return;
     const TWorkspace& ws = FCore.workspace();
     TDeltaF dialog(
-        ws.DeltaX, ws.DeltaY, FormatGeneral(ws.SizeFactor, DecimalSeparator()),
+        ws.DeltaX, ws.DeltaY, FormatGeneral(ws.SizeFactor, FCore.decimalChar()),
         [this](const std::string& x, const std::string& y, const std::string& size) {
             return FCore.SetImageAdjustments(x, y, size);
         },

@@ -276,6 +276,8 @@ void TPlotOptionsDialog::showPendingColor(TColorSlot slot)
     b->setIconSize(QSize(side, side));
 }
 
+char TPlotOptionsDialog::decimalChar() const { return FLink.decimal ? FLink.decimal() : '.'; }
+
 void TPlotOptionsDialog::widthChanged(int width)
 {
     // Only one-pixel lines are drawn with a pattern.
@@ -304,7 +306,7 @@ void TPlotOptionsDialog::FillControls()
                 FStyle->setCurrentIndex(FStyle->findText(Text(s.name)));
     }
     if (auto* c = dynamic_cast<TOptionsConsen*>(o); c && FMaxArrow)
-        FMaxArrow->setText(ToQString(FormatFixed(c->MaxArrowProp, 5, 2)));
+        FMaxArrow->setText(ToQString(FormatFixed(c->MaxArrowProp, 5, 2, decimalChar())));
     for (int slot = 0; slot < SlotCount; ++slot)
         showPendingColor(static_cast<TColorSlot>(slot));
 }
@@ -316,7 +318,7 @@ bool TPlotOptionsDialog::ApplyChanges()
     std::optional<double> maxArrow;
     if (FMaxArrow) {
         const QString text = FMaxArrow->text();
-        maxArrow = ParseFloat(FromQString(text.trimmed()));
+        maxArrow = ParseFloat(FromQString(text.trimmed()), decimalChar());
         if (!maxArrow) {
             const std::string message = NotAFloatText(FromQString(text));
             if (FLink.errorMessage)
@@ -353,7 +355,7 @@ bool TPlotOptionsDialog::ApplyChanges()
 
     if (auto* c = dynamic_cast<TOptionsConsen*>(o); c && maxArrow) {
         c->MaxArrowProp = *maxArrow;
-        FMaxArrow->setText(ToQString(FormatFixed(c->MaxArrowProp, 5, 2)));
+        FMaxArrow->setText(ToQString(FormatFixed(c->MaxArrowProp, 5, 2, decimalChar())));
     }
 
     if (FLink.redraw)

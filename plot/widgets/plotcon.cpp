@@ -45,7 +45,8 @@ const TPlotWindowSpec TPlotConF::Spec
     = {"PlotConF", "Plot consensus", 12, TPlotOptionsKind::Consensus, WinPlotCon, false, true};
 
 TPlotConF::TPlotConF(TPlotWindowEnv env, QWidget* parent)
-    : TPlotWindow(Spec, std::move(env), parent), FGridSettings(ReadGridSettings(core().settings(), kGridKey)),
+    : TPlotWindow(Spec, std::move(env), parent),
+      FGridSettings(ReadGridSettings(core().settings(), kGridKey, core().decimalChar())),
       FGrid(std::make_unique<TDeformationGrid>())
 {
     setCaptionByMode("Consensus", "Target");
@@ -107,7 +108,7 @@ bool TPlotConF::gridShown() const { return FGridItem->isChecked(); }
 void TPlotConF::DeformationGridClick()
 {
     FGridSettings.Shown = FGridItem->isChecked();
-    WriteGridSettings(core().settings(), kGridKey, FGridSettings);
+    WriteGridSettings(core().settings(), kGridKey, FGridSettings, core().decimalChar());
     redraw();
 }
 
@@ -117,7 +118,7 @@ void TPlotConF::GridMagnificationClick()
     if (!m)
         return;
     FGridSettings.Magnification = *m;
-    WriteGridSettings(core().settings(), kGridKey, FGridSettings);
+    WriteGridSettings(core().settings(), kGridKey, FGridSettings, core().decimalChar());
     if (!FGridItem->isChecked()) {
         FGridItem->setChecked(true);
         DeformationGridClick();

@@ -46,7 +46,8 @@ const TPlotWindowSpec TPlotDataF::Spec
     = {"PlotDataF", "Plot specimens", 10, TPlotOptionsKind::Specimens, WinPlotData, true, true};
 
 TPlotDataF::TPlotDataF(TPlotWindowEnv env, QWidget* parent)
-    : TPlotWindow(Spec, std::move(env), parent), FGridSettings(ReadGridSettings(core().settings(), kGridKey)),
+    : TPlotWindow(Spec, std::move(env), parent),
+      FGridSettings(ReadGridSettings(core().settings(), kGridKey, core().decimalChar())),
       FGrid(std::make_unique<TDeformationGrid>())
 {
     using C = TPlotCommand;
@@ -100,7 +101,7 @@ void TPlotDataF::updateCommands()
 void TPlotDataF::DeformationGridClick()
 {
     FGridSettings.Shown = FGridItem->isChecked();
-    WriteGridSettings(core().settings(), kGridKey, FGridSettings);
+    WriteGridSettings(core().settings(), kGridKey, FGridSettings, core().decimalChar());
     optionsChanged();
 }
 

@@ -282,6 +282,7 @@ void TPlotWindow::OptionsClick()
         link.redraw = [this] { optionsChanged(); };
         link.errorMessage = [this](const std::string& text) { FEnv.core.ui().ErrorMessage(text); };
         link.settings = FEnv.core.settings();
+        link.decimal = [this] { return FEnv.core.decimalChar(); };
         FOptionsDialog = makeOptionsDialog(FSpec.options, std::move(link), this);
     }
     FOptionsDialog->show();

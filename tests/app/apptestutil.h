@@ -66,8 +66,6 @@ struct TAppFixture {
         ui.files = {file};
         core->OpenButtonClick();
     }
-
-    ~TAppFixture() { vek::SetDecimalSeparator('.'); }
 };
 
 // A vek text of `n` specimens of `lm` landmarks, slightly different from each other.

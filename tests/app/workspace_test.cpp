@@ -47,7 +47,7 @@ TEST(Startup, DecimalCharacterFromTheSettings)
     for (const Case& c : {Case {",", ','}, Case {".", '.'}, Case {";", '.'}, Case {"", '.'}}) {
         TAppFixture f;
         f.start(std::string("[Config]\nDecimalChar=") + c.stored + "\n");
-        EXPECT_EQ(DecimalSeparator(), c.expected) << '"' << c.stored << '"';
+        EXPECT_EQ(f.core->decimalChar(), c.expected) << '"' << c.stored << '"';
     }
 }
 
@@ -344,7 +344,7 @@ TEST(Shutdown, QuestionsInOrderAndOptionSetsSaved)
         EXPECT_EQ(f.ui.questions, c.questions);
         EXPECT_EQ(static_cast<bool>(f.core->workspace().SpecimenPlotOptions), !c.closes);
         if (c.closes) {
-            SetDecimalSeparator(',');
+            TCoreTestAccess::workspace(*f.core).DecimalChar = ',';
             f.core->FormClose();
             const TIniFile ini(f.settingsPath());
             EXPECT_EQ(ini.ReadString("Config", "DecimalChar", ""), ",");

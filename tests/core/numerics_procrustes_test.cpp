@@ -12,6 +12,8 @@
 #include <Eigen/Geometry>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -145,9 +147,10 @@ struct GpaRun {
     TBounds bounds;
     bool ok = false;
 
-    void run(TdataList& data, const TComputeHooks& hooks = {})
+    void run(TdataList& data, const TComputeHooks& hooks = {}, char decimal = '.')
     {
-        ok = ComputeGPA([this](const std::string& s) { lines.push_back(s); }, hooks, ref, data, aligned, bounds);
+        ok = ComputeGPA(
+            [this](const std::string& s) { lines.push_back(s); }, decimal, hooks, ref, data, aligned, bounds);
     }
     std::vector<std::string> passLines() const
     {
@@ -235,7 +238,7 @@ void PlainGPA(TdataList& data, GpaRun& out)
         }
         mean.Normalize();
         change = mean.Diff(*out.ref);
-        out.lines.push_back(FormatInt(pass, 5) + ' ' + FormatFixed(change, 10, 8));
+        out.lines.push_back(FormatInt(pass, 5) + ' ' + FormatFixed(change, 10, 8, '.'));
         out.ref->Copy(mean);
     } while (!(change < 1e-7) && pass <= 15);
     PlainProject(*out.aligned, *out.ref);
@@ -259,8 +262,8 @@ TEST(NumericsProcrustes, IdenticalSpecimensNeedOnePass)
     std::vector<std::string> want = {"@H.....GPA iterations .....", " iter     change", "    1 0.00000000", " ",
         "Consensus configuration:", " ", "---"};
     for (unsigned i = 1; i <= 4; ++i)
-        want.push_back(FormatInt(i, 3) + ' ' + FormatFixed(expected->GetXY(i)[0], 10, 5) + ' '
-            + FormatFixed(expected->GetXY(i)[1], 10, 5));
+        want.push_back(FormatInt(i, 3) + ' ' + FormatFixed(expected->GetXY(i)[0], 10, 5, '.') + ' '
+            + FormatFixed(expected->GetXY(i)[1], 10, 5, '.'));
     EXPECT_EQ(gpa.lines, want);
     EXPECT_EQ(gpa.ref->ID(), "Consensus configuration");
     ExpectConfigNear(ToEigen(*gpa.ref), ToEigen(*expected), 1e-15);
@@ -269,6 +272,17 @@ TEST(NumericsProcrustes, IdenticalSpecimensNeedOnePass)
     EXPECT_EQ((*gpa.aligned)[0].ID(), "Aligned 1");
     EXPECT_EQ((*gpa.aligned)[1].ID(), "second");
     EXPECT_EQ((*gpa.aligned)[2].ID(), "Aligned 3");
+
+    // The report's numbers take the decimal character given, and only they.
+    TdataList again;
+    for (int k = 0; k < 3; ++k)
+        again.Add(Specimen(Kite));
+    GpaRun comma;
+    comma.run(again, {}, ',');
+    for (std::string& line : want)
+        if (line.find('@') == std::string::npos)
+            std::replace(line.begin(), line.end(), '.', ',');
+    EXPECT_EQ(comma.lines, want);
 }
 
 TEST(NumericsProcrustes, RotatedAndDoubledCopyCoincidesAfterOnePass)
@@ -538,7 +552,7 @@ TEST(NumericsProcrustes, OutOfMemoryIsReportedAndCleanedUp)
         if (line.rfind("    1 ", 0) == 0)
             throw std::bad_alloc();
     };
-    EXPECT_FALSE(ComputeGPA(failingReport, ui.hooks(true), ref, data, aligned, bounds));
+    EXPECT_FALSE(ComputeGPA(failingReport, '.', ui.hooks(true), ref, data, aligned, bounds));
     EXPECT_FALSE(ref);
     EXPECT_FALSE(aligned);
     const std::vector<std::string> tail = {"hide", "restore", "error: Out of memory allocating arrays"};
@@ -551,7 +565,7 @@ TEST(NumericsProcrustes, OutOfMemoryIsReportedAndCleanedUp)
         if (line == "Normalized reference configuration:")
             throw std::bad_alloc();
     };
-    EXPECT_FALSE(lsfit2(failOnReference, ui2.hooks(false), *target, data, aligned, bounds));
+    EXPECT_FALSE(lsfit2(failOnReference, '.', ui2.hooks(false), *target, data, aligned, bounds));
     EXPECT_FALSE(aligned);
     EXPECT_EQ(ui2.events, (std::vector<std::string> {"busy", "restore", "error: Out of memory allocating arrays"}));
 }
@@ -596,7 +610,7 @@ TEST(NumericsProcrustes, FitToAFixedReference)
     std::unique_ptr<TdataList> aligned;
     TBounds bounds;
     ASSERT_TRUE(
-        lsfit2([&](const std::string& s) { lines.push_back(s); }, ui.hooks(true), *target, data, aligned, bounds));
+        lsfit2([&](const std::string& s) { lines.push_back(s); }, '.', ui.hooks(true), *target, data, aligned, bounds));
 
     EXPECT_EQ(target->OrigCentroid(), centroid);
     EXPECT_EQ(target->OrigCsize(), csize);
@@ -620,7 +634,7 @@ TEST(NumericsProcrustes, FitToAFixedReference)
 
     // A reference without extent cannot be fitted to.
     auto point = Specimen({{5, 5}, {5, 5}, {5, 5}, {5, 5}, {5, 5}});
-    EXPECT_EQ(ErrorText([&] { lsfit2({}, {}, *point, data, aligned, bounds); }),
+    EXPECT_EQ(ErrorText([&] { lsfit2({}, '.', {}, *point, data, aligned, bounds); }),
         "The landmarks of the reference configuration all lie at the same position.");
     EXPECT_FALSE(aligned);
 }

@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(looks, 12);
         QVERIFY(!anythingEnabled);
         QCOMPARE(w.core().workspace().Mode, TMode::Consensus);
-        QCOMPARE(DecimalSeparator(), '.');
+        QCOMPARE(w.core().decimalChar(), '.');
         QVERIFY(w.core().workspace().Data != nullptr);
         QVERIFY(w.pages()->tabBar()->isEnabled());
         QVERIFY(w.action(TAction::GPA)->isEnabled());
@@ -324,7 +324,7 @@ private slots:
         w.FormCreate(st);
         QVERIFY(menuItem(&w, QStringLiteral(","))->isChecked());
         menuItem(&w, QStringLiteral("."))->trigger();
-        QCOMPARE(DecimalSeparator(), '.');
+        QCOMPARE(w.core().decimalChar(), '.');
         QVERIFY(w.close());
         QFile f(dir.path() + QStringLiteral("/Vekora.ini"));
         QVERIFY(f.open(QIODevice::ReadOnly));
