@@ -248,7 +248,7 @@ TOutcome TEstimationWorkflow::SaveEstimatesClick()
         }
         if (IsSupportedImageType(ws.ImageBaseName + ws.ImageType))
             break;
-        FCtx.ui.ErrorMessage("Unsupported output file type (" + ws.ImageType + ")");
+        FCtx.ui.ErrorMessage(UnsupportedOutputTypeText(ws.ImageBaseName + ws.ImageType));
     }
     TFileDialogRequest request;
     request.title = "Save estimated data & images";

@@ -81,7 +81,7 @@ TOutcome TImageWorkflow::UnwarpImagesActionExecute()
     if (!ws.Data || ws.Data->empty() || !ws.RefConfig)
         return TOutcome::Failed;
     if (FSaveAs && !IsSupportedImageType(*FSaveAs)) {
-        FCtx.ui.ErrorMessage("Unsupported output file type (" + UpperExtension(*FSaveAs) + ")");
+        FCtx.ui.ErrorMessage(UnsupportedOutputTypeText(*FSaveAs));
         return TOutcome::Failed;
     }
     FCtx.report("@H..... Unwarping .....");
@@ -291,8 +291,7 @@ TOutcome TImageWorkflow::SaveAllUnwarpedClick()
     if (!chosen)
         return TOutcome::Cancelled;
     if (!IsSupportedImageType(*chosen)) {
-        FCtx.ui.ErrorMessage(
-            "Unsupported output file type (" + std::filesystem::path(*chosen).extension().string() + ")");
+        FCtx.ui.ErrorMessage(UnsupportedOutputTypeText(*chosen));
         return TOutcome::Failed;
     }
     const std::string lastDir = ws.LastDir;
@@ -348,7 +347,7 @@ TOutcome TImageWorkflow::SaveImageDialog(const QImage& image, std::string& fileN
         return TOutcome::Cancelled;
     fileName = *chosen;
     if (!IsSupportedImageType(fileName)) {
-        FCtx.ui.ErrorMessage("Unsupported output file type (" + UpperExtension(fileName) + ")");
+        FCtx.ui.ErrorMessage(UnsupportedOutputTypeText(fileName));
         return TOutcome::Failed;
     }
     ws.LastDir = FolderOf(fileName);

@@ -53,6 +53,9 @@ QImage LoadImage24(const std::string& path);
 // names (compared in lower case); false without an extension. Exactly the
 // types of WritableImageFilters().
 bool IsSupportedImageType(const std::string& fileName);
+// What the user is told for a name of another type: "Unsupported output file
+// type (.XYZ)", the extension in upper case.
+std::string UnsupportedOutputTypeText(const std::string& fileName);
 
 // Writes the image in the format its extension names, a JPEG with quality
 // 80, through a temporary file and a rename, so that a failed write leaves an

@@ -267,7 +267,7 @@ TEST(SavingImages, UnwarpedImagesAreNumberedAfterTheChosenName)
     f.ui.saveFiles = {f.path("unw.xyz")};
     f.core->SaveAllUnwarpedClick();
     ASSERT_EQ(f.ui.errors.size(), 1u);
-    EXPECT_EQ(f.ui.errors[0], "Unsupported output file type (.xyz)");
+    EXPECT_EQ(f.ui.errors[0], "Unsupported output file type (.XYZ)");
     EXPECT_FALSE(f.core->workspace().UnwarpedSaved);
 }
 
