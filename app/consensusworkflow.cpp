@@ -114,15 +114,7 @@ TOutcome TConsensusWorkflow::OpenTargetActionExecute()
         for (auto& s : *ws.Data) {
             s->MinMax();
             s->Centroids();
-            TRefBounds& b = ws.RefBounds;
-            if (s->xMin() < b.XMin)
-                b.XMin = s->xMin();
-            if (s->xMax() > b.XMax)
-                b.XMax = s->xMax();
-            if (s->yMin() < b.YMin)
-                b.YMin = s->yMin();
-            if (s->yMax() > b.YMax)
-                b.YMax = s->yMax();
+            ws.RefBounds.Include(s->Extents());
         }
     return TOutcome::Done;
 }
