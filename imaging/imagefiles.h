@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fileio/imagelimits.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -10,13 +12,6 @@
 #include <vector>
 
 namespace vek {
-
-// The largest image the program decodes, in bytes of 32-bit pixels: enough
-// for photographs of 130 megapixels (8256 x 5504, 45 MP, needs 182 MB; a
-// 16-bit TIFF of that size 364 MB), and a bound on what a corrupt or hostile
-// header can make us allocate.
-constexpr int ImageAllocationLimitMB = 512;
-constexpr std::int64_t MaxImagePixels = std::int64_t {ImageAllocationLimitMB} * 1024 * 1024 / 4;
 
 // Sets Qt's image allocation limit to ImageAllocationLimitMB; Qt's default of
 // 128 MB refuses photographs of more than about 33 megapixels. Call once at

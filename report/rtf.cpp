@@ -1,5 +1,7 @@
 #include "report/rtf.h"
 
+#include "fileio/imagelimits.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QFont>
@@ -414,15 +416,14 @@ const QHash<QByteArray, WordInfo>& Words()
 // the files of word processors. A paragraph costs the document a block (and
 // its window a layout): beyond the first ones, one per 16 bytes of the file,
 // where the writer spends more than 16 on the emptiest. A picture may have no
-// more pixels than the program decodes from any image file (imaging's
-// MaxImagePixels, 512 MB of 32-bit pixels); all of a file's pictures together
+// more pixels than the program decodes from any image file (MaxImagePixels,
+// 512 MB of 32-bit pixels); all of a file's pictures together
 // may take 16 MB and 16 bytes of pixels per byte of the file, which the
 // photographs of a report stay well within and a picture that claims
 // 11000 x 11000 pixels in a few kilobytes does not.
 constexpr qsizetype kMaxDepth = 512;
 constexpr qsizetype kFreeParagraphs = 4096;
 constexpr qsizetype kBytesPerParagraph = 16;
-constexpr qint64 kMaxImagePixels = qint64 {512} * 1024 * 1024 / 4;
 constexpr qint64 kFreePictureBytes = qint64 {16} << 20;
 constexpr qint64 kPictureBytesPerByte = 16;
 
@@ -905,11 +906,11 @@ private:
         if (!size.isValid())
             return;
         const qint64 pixels = qint64 {size.width()} * size.height();
-        if (pixels > kMaxImagePixels)
+        if (pixels > MaxImagePixels)
             throw Refused {QStringLiteral("a picture of %1 x %2 pixels is beyond the limit of %3 megapixels")
                                .arg(size.width())
                                .arg(size.height())
-                               .arg(kMaxImagePixels / 1000000)};
+                               .arg(MaxImagePixels / 1000000)};
         FPictureBytes += 4 * pixels;
         if (FPictureBytes > FPictureBudget)
             throw Refused {QStringLiteral("its pictures (%1 x %2 pixels the last) need more memory than a "
