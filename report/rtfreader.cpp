@@ -191,6 +191,93 @@ const QHash<QByteArray, WordInfo>& Words()
     return words;
 }
 
+// The words that change the character format; false for any other word.
+bool SetCharacterFormat(CharState& ch, Word word, int p)
+{
+    switch (word) {
+    case Word::Plain:
+        ch = CharState {};
+        return true;
+    case Word::FontNumber:
+        ch.font = p;
+        return true;
+    case Word::FontSize:
+        if (p > 0)
+            ch.halfPoints = p;
+        return true;
+    case Word::Bold:
+        ch.bold = p != 0;
+        return true;
+    case Word::Italic:
+        ch.italic = p != 0;
+        return true;
+    case Word::Underline:
+        ch.underline = p != 0;
+        return true;
+    case Word::UnderlineNone:
+        ch.underline = false;
+        return true;
+    case Word::Strike:
+        ch.strike = p != 0;
+        return true;
+    case Word::Sub:
+        ch.vertical = 1;
+        return true;
+    case Word::Super:
+        ch.vertical = 2;
+        return true;
+    case Word::NoSuperSub:
+        ch.vertical = 0;
+        return true;
+    case Word::TextColor:
+        ch.fg = p;
+        return true;
+    case Word::BackColor:
+        ch.bg = p;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The words that change the paragraph format; false for any other word.
+bool SetParagraphFormat(ParaState& para, Word word, std::optional<int> param)
+{
+    switch (word) {
+    case Word::Pard:
+        para = ParaState {};
+        return true;
+    case Word::AlignLeft:
+        para.align = Qt::AlignLeft;
+        return true;
+    case Word::AlignCenter:
+        para.align = Qt::AlignHCenter;
+        return true;
+    case Word::AlignRight:
+        para.align = Qt::AlignRight;
+        return true;
+    case Word::Justify:
+        para.align = Qt::AlignJustify;
+        return true;
+    case Word::LeftIndent:
+        para.leftTwips = param.value_or(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The target of a HYPERLINK field instruction: in quotes, or up to the next
+// blank; nothing for any other field.
+std::optional<QString> HyperlinkTarget(const QString& instruction)
+{
+    static const QRegularExpression re(QStringLiteral("HYPERLINK\\s+(?:\\\\\\S+\\s+)*(?:\"([^\"]*)\"|([^\"\\s]+))"));
+    const auto m = re.match(instruction);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2);
+}
+
 // What a rich text file may cost the reader. Groups nest some twenty deep in
 // the files of word processors. A paragraph costs the document a block (and
 // its window a layout): beyond the first ones, one per 16 bytes of the file,
@@ -356,69 +443,104 @@ private:
         return i;
     }
 
+    // A control word, by the destination it stands in.
     void controlWord(const WordInfo& info, std::optional<int> param, bool starred)
     {
-        GroupState& s = st();
-        const int p = param.value_or(1);
-        // \uc and \uN hold in every destination: font names and link
-        // targets have characters beyond ASCII too.
-        if (info.word == Word::UnicodeSkip) {
-            s.uc = std::max(0, param.value_or(1));
+        if (unicodeWord(info.word, param))
             return;
-        }
-        if (info.word == Word::Unicode) {
-            if (param) {
-                put(QChar(static_cast<char16_t>(*param < 0 ? *param + 65536 : *param)));
-                FSkipChars = s.uc;
-            }
-            return;
-        }
         if (starred) {
-            // The only starred destinations we read: field instructions and
-            // the picture wrapper of newer word processors.
-            if (info.word == Word::FieldInst) {
-                s.dest = Dest::FieldInst;
-                FFieldInst.clear();
-            } else if (info.word != Word::ShpPict) {
-                s.dest = Dest::Skip;
-            }
+            starredDestination(info.word);
             return;
         }
-        switch (s.dest) {
+        const int p = param.value_or(1);
+        switch (st().dest) {
         case Dest::Skip:
         case Dest::FieldInst:
             return;
         case Dest::FontTable:
-            if (info.word == Word::FontNumber) {
-                FFontNumber = p;
-                FFontName.clear();
-            } else if (info.word == Word::SkippedDestination || info.word == Word::FontAlternative) {
-                s.dest = Dest::Skip;
-            }
+            fontTableWord(info.word, p);
             return;
         case Dest::ColorTable:
-            if (info.word == Word::Red)
-                FColor.setRed(std::clamp(p, 0, 255));
-            else if (info.word == Word::Green)
-                FColor.setGreen(std::clamp(p, 0, 255));
-            else if (info.word == Word::Blue)
-                FColor.setBlue(std::clamp(p, 0, 255));
-            else
-                return;
-            FColorSet = true;
+            colorTableWord(info.word, p);
             return;
         case Dest::Pict:
-            if (info.word == Word::PictKnown)
-                FPictKnown = true;
-            else if (info.word == Word::PictWidth)
-                FPictW = p;
-            else if (info.word == Word::PictHeight)
-                FPictH = p;
+            pictureWord(info.word, p);
             return;
         case Dest::Text:
-            break;
+            textWord(info, param);
+            return;
         }
+    }
 
+    // \uc and \uN hold in every destination: font names and link targets
+    // have characters beyond ASCII too. True when the word is one of them.
+    bool unicodeWord(Word word, std::optional<int> param)
+    {
+        if (word == Word::UnicodeSkip) {
+            st().uc = std::max(0, param.value_or(1));
+            return true;
+        }
+        if (word != Word::Unicode)
+            return false;
+        if (param) {
+            put(QChar(static_cast<char16_t>(*param < 0 ? *param + 65536 : *param)));
+            FSkipChars = st().uc;
+        }
+        return true;
+    }
+
+    // The only starred destinations we read: field instructions and the
+    // picture wrapper of newer word processors.
+    void starredDestination(Word word)
+    {
+        if (word == Word::FieldInst)
+            startFieldInstruction();
+        else if (word != Word::ShpPict)
+            st().dest = Dest::Skip;
+    }
+
+    void fontTableWord(Word word, int p)
+    {
+        if (word == Word::FontNumber) {
+            FFontNumber = p;
+            FFontName.clear();
+        } else if (word == Word::SkippedDestination || word == Word::FontAlternative) {
+            st().dest = Dest::Skip;
+        }
+    }
+
+    void colorTableWord(Word word, int p)
+    {
+        const int v = std::clamp(p, 0, 255);
+        if (word == Word::Red)
+            FColor.setRed(v);
+        else if (word == Word::Green)
+            FColor.setGreen(v);
+        else if (word == Word::Blue)
+            FColor.setBlue(v);
+        else
+            return;
+        FColorSet = true;
+    }
+
+    void pictureWord(Word word, int p)
+    {
+        if (word == Word::PictKnown)
+            FPictKnown = true;
+        else if (word == Word::PictWidth)
+            FPictW = p;
+        else if (word == Word::PictHeight)
+            FPictH = p;
+    }
+
+    // A word of the document's text: a change of the character or paragraph
+    // format, a destination it opens, a paragraph or a character.
+    void textWord(const WordInfo& info, std::optional<int> param)
+    {
+        GroupState& s = st();
+        const int p = param.value_or(1);
+        if (SetCharacterFormat(s.ch, info.word, p) || SetParagraphFormat(s.para, info.word, param))
+            return;
         switch (info.word) {
         case Word::FontTable:
             s.dest = Dest::FontTable;
@@ -430,18 +552,12 @@ private:
             FColorSet = false;
             break;
         case Word::FieldInst:
-            s.dest = Dest::FieldInst;
-            FFieldInst.clear();
+            startFieldInstruction();
             break;
-        case Word::FieldResult: {
-            // The target stands in quotes, or runs to the next blank.
-            static const QRegularExpression re(
-                QStringLiteral("HYPERLINK\\s+(?:\\\\\\S+\\s+)*(?:\"([^\"]*)\"|([^\"\\s]+))"));
-            const auto m = re.match(FFieldInst);
-            if (m.hasMatch())
-                s.href = m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2);
+        case Word::FieldResult:
+            if (auto target = HyperlinkTarget(FFieldInst))
+                s.href = std::move(*target);
             break;
-        }
         case Word::Pict:
             s.dest = Dest::Pict;
             FPictHex.clear();
@@ -454,64 +570,6 @@ private:
         case Word::DefaultFont:
             FDefaultFont = p;
             break;
-        case Word::Plain:
-            s.ch = CharState {};
-            break;
-        case Word::FontNumber:
-            s.ch.font = p;
-            break;
-        case Word::FontSize:
-            if (p > 0)
-                s.ch.halfPoints = p;
-            break;
-        case Word::Bold:
-            s.ch.bold = p != 0;
-            break;
-        case Word::Italic:
-            s.ch.italic = p != 0;
-            break;
-        case Word::Underline:
-            s.ch.underline = p != 0;
-            break;
-        case Word::UnderlineNone:
-            s.ch.underline = false;
-            break;
-        case Word::Strike:
-            s.ch.strike = p != 0;
-            break;
-        case Word::Sub:
-            s.ch.vertical = 1;
-            break;
-        case Word::Super:
-            s.ch.vertical = 2;
-            break;
-        case Word::NoSuperSub:
-            s.ch.vertical = 0;
-            break;
-        case Word::TextColor:
-            s.ch.fg = p;
-            break;
-        case Word::BackColor:
-            s.ch.bg = p;
-            break;
-        case Word::Pard:
-            s.para = ParaState {};
-            break;
-        case Word::AlignLeft:
-            s.para.align = Qt::AlignLeft;
-            break;
-        case Word::AlignCenter:
-            s.para.align = Qt::AlignHCenter;
-            break;
-        case Word::AlignRight:
-            s.para.align = Qt::AlignRight;
-            break;
-        case Word::Justify:
-            s.para.align = Qt::AlignJustify;
-            break;
-        case Word::LeftIndent:
-            s.para.leftTwips = param.value_or(0);
-            break;
         case Word::Paragraph:
             paragraph();
             break;
@@ -521,6 +579,12 @@ private:
         default:
             break;
         }
+    }
+
+    void startFieldInstruction()
+    {
+        st().dest = Dest::FieldInst;
+        FFieldInst.clear();
     }
 
     // A character of the file, decoded, where the destination keeps one.
