@@ -41,8 +41,14 @@ std::unique_ptr<TSpecimen> meanOf(const TdataList& aligned)
 
 } // namespace
 
-const TPlotWindowSpec TPlotConF::Spec
-    = {"PlotConF", "Plot consensus", 12, TPlotOptionsKind::Consensus, WinPlotCon, false, true};
+const TPlotWindowSpec TPlotConF::Spec = {
+    .name = "PlotConF",
+    .caption = "Plot consensus",
+    .helpContext = 12,
+    .options = TPlotOptionsKind::Consensus,
+    .flag = WinPlotCon,
+    .closeButton = true,
+};
 
 TPlotConF::TPlotConF(TPlotWindowEnv env, QWidget* parent)
     : TPlotWindow(Spec, std::move(env), parent),

@@ -42,8 +42,15 @@ std::vector<double> drawnFrom(const TSpecimen& s, int number)
 
 } // namespace
 
-const TPlotWindowSpec TPlotDataF::Spec
-    = {"PlotDataF", "Plot specimens", 10, TPlotOptionsKind::Specimens, WinPlotData, true, true};
+const TPlotWindowSpec TPlotDataF::Spec = {
+    .name = "PlotDataF",
+    .caption = "Plot specimens",
+    .helpContext = 10,
+    .options = TPlotOptionsKind::Specimens,
+    .flag = WinPlotData,
+    .spinner = true,
+    .closeButton = true,
+};
 
 TPlotDataF::TPlotDataF(TPlotWindowEnv env, QWidget* parent)
     : TPlotWindow(Spec, std::move(env), parent),
