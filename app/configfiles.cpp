@@ -34,7 +34,8 @@ bool SaveConfigsFile(TUserInterface& ui, const TdataList& list, int nLM, const s
     return true;
 }
 
-TConfigsFile ReadConfigsFile(const std::string& fileName, int nLM, const std::string& what, TProgress& progress)
+TConfigsFile ReadConfigsFile(
+    const std::string& fileName, int nLM, const std::string& what, char decimal, TProgress& progress)
 {
     TConfigsFile file;
     file.fileName = fileName;
@@ -42,6 +43,7 @@ TConfigsFile ReadConfigsFile(const std::string& fileName, int nLM, const std::st
     TReadMeans means;
     TReadContext read;
     read.errorBox = [&progress](const std::string& text) { progress.message(text); };
+    read.decimal = decimal;
     ReadDataFile(file.fileName, file.configs, fileLM, file.count, means, read);
     if (!file.configs && !means.stopReason.empty())
         throw EvekException(means.stopReason);

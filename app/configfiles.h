@@ -18,11 +18,13 @@ struct TConfigsFile {
     int count = 0; // the configurations in the file
 };
 
-// Reads `fileName` (vek or QMX by its extension) and checks that it holds
+// Reads `fileName` (vek or QMX by its extension, numbers with the decimal
+// character `decimal`) and checks that it holds
 // configurations of nLM landmarks, the data's. The reader's messages that do
 // not stop it go through progress. An error stops the action; a count that
 // differs says "Number of landmarks in " + `what` + ...
-TConfigsFile ReadConfigsFile(const std::string& fileName, int nLM, const std::string& what, TProgress& progress);
+TConfigsFile ReadConfigsFile(
+    const std::string& fileName, int nLM, const std::string& what, char decimal, TProgress& progress);
 
 // Writes the configurations of `list`, each of nLM landmarks, to `fileName`
 // as a vek or QMX file by its extension, in the layout of `kind`: false,

@@ -53,15 +53,16 @@ TPlan TConsensusWorkflow::planGPA()
     gpa->data = CopyOfData(*FData.Data());
     const double cx = FData.MeanCentroidX(), cy = FData.MeanCentroidY(), size = FData.MeanCsize();
     const TImageAdjustments adjust = ws.adjustments();
+    const char decimal = ws.DecimalChar();
     TStep step;
-    step.run = [gpa, cx, cy, size, adjust, report = FCtx.report](TProgress& progress) {
-        gpa->ok = ComputeGPA(report, progress, gpa->ref, *gpa->data, gpa->aligned, gpa->bounds);
+    step.run = [gpa, cx, cy, size, adjust, decimal, report = FCtx.report](TProgress& progress) {
+        gpa->ok = ComputeGPA(report, decimal, progress, gpa->ref, *gpa->data, gpa->aligned, gpa->bounds);
         if (!gpa->ok || !gpa->data->AnyImages())
             return; // without photographs the results stay normalised
         Rescale(*gpa->ref, cx, cy, size);
         gpa->bounds = boundsOf(*gpa->ref);
         report("Consensus scaled to match average image size:");
-        gpa->ref->print(report, 9, 4);
+        gpa->ref->print(report, 9, 4, decimal);
         for (auto& s : *gpa->data)
             s->RestoreOrigScale();
         for (auto& s : *gpa->aligned) {
@@ -96,9 +97,9 @@ TPlan TConsensusWorkflow::planOpenTarget(const std::optional<std::string>& fn)
     auto target = std::make_shared<TTarget>();
     auto data = FData.Data() ? CopyOfData(*FData.Data()) : nullptr;
     TStep step;
-    step.run = [target, file = *fn, nLM = FData.nLM(), data = std::shared_ptr<TdataList>(std::move(data)),
-                   report = FCtx.report](TProgress& progress) {
-        TConfigsFile read = ReadConfigsFile(file, nLM, "target spec.", progress);
+    step.run = [target, file = *fn, nLM = FData.nLM(), decimal = FCtx.ws.DecimalChar(),
+                   data = std::shared_ptr<TdataList>(std::move(data)), report = FCtx.report](TProgress& progress) {
+        TConfigsFile read = ReadConfigsFile(file, nLM, "target spec.", decimal, progress);
         report("Target data file: " + file);
         if (read.count > 1)
             report("Only first of " + std::to_string(read.count) + " target configs used as ref.");
@@ -132,16 +133,17 @@ TPlan TConsensusWorkflow::planFit()
     FReference.RefConfig()->CopyTo(fit->ref);
     const double cx = FData.MeanCentroidX(), cy = FData.MeanCentroidY(), size = FData.MeanCsize();
     const double sizeFactor = ws.SizeFactor();
+    const char decimal = ws.DecimalChar();
     TStep step;
-    step.run = [fit, cx, cy, size, sizeFactor, report = FCtx.report](TProgress& progress) {
-        fit->ok = lsfit2(report, progress, *fit->ref, *fit->data, fit->aligned, fit->bounds);
+    step.run = [fit, cx, cy, size, sizeFactor, decimal, report = FCtx.report](TProgress& progress) {
+        fit->ok = lsfit2(report, decimal, progress, *fit->ref, *fit->data, fit->aligned, fit->bounds);
         if (!fit->ok)
             return;
         Rescale(*fit->ref, cx, cy, size * sizeFactor);
         fit->bounds = boundsOf(*fit->ref);
         report(" ");
         report("Reference (consensus config.) scaled to match average image size:");
-        fit->ref->print(report, 9, 4);
+        fit->ref->print(report, 9, 4, decimal);
         for (auto& s : *fit->data)
             s->RestoreOrigScale();
         for (auto& s : *fit->aligned)
@@ -162,7 +164,7 @@ TOutcome TConsensusWorkflow::SaveConsensus(const std::string& fn)
 {
     if (!FReference.RefConfig())
         return TOutcome::Failed;
-    vek::SaveConsensus(*FReference.RefConfig(), fn, kProgVersion);
+    vek::SaveConsensus(*FReference.RefConfig(), fn, kProgVersion, FCtx.ws.DecimalChar());
     FReference.markConsensusSaved();
     return TOutcome::Done;
 }

@@ -55,13 +55,15 @@ void prepareSpecimens(TLoadedData& loaded, const std::function<void(const std::s
 
 // Reads the file with the reader its extension names; false when the reader
 // refused it (the user has been told why).
-bool readDataFile(TLoadedData& loaded, TProgress& progress, const std::function<void(const std::string&)>& report)
+bool readDataFile(
+    TLoadedData& loaded, char decimal, TProgress& progress, const std::function<void(const std::string&)>& report)
 {
     TInputFile file(loaded.DataFileName);
     const std::string ext = UpperExtension(loaded.DataFileName);
     loaded.Data = std::make_unique<TdataList>();
     TReadContext read;
     read.errorBox = [&progress](const std::string& text) { progress.message(text); };
+    read.decimal = decimal;
     TReadMeans means;
     if (ext == ".VEK") {
         TSpecimen* first = nullptr;
@@ -101,7 +103,7 @@ bool readDataFile(TLoadedData& loaded, TProgress& progress, const std::function<
 void TDataWorkflow::clear() { FData.clear(); }
 
 TPlan TDataWorkflow::planLoad(
-    const std::string& fn, TMode modesMenu, double sizeFactor, std::function<void()> clearWorkspace)
+    const std::string& fn, TMode modesMenu, double sizeFactor, char decimal, std::function<void()> clearWorkspace)
 {
     FCtx.report("Load data file: " + fn);
     if (TIniFile* ini = FCtx.settings())
@@ -110,10 +112,10 @@ TPlan TDataWorkflow::planLoad(
     load->loaded.DataFileName = fn;
     load->loaded.DataDir = FolderOf(fn);
     TStep step;
-    step.run = [load, modesMenu, report = FCtx.report](TProgress& progress) {
+    step.run = [load, modesMenu, decimal, report = FCtx.report](TProgress& progress) {
         TLoadedData& loaded = load->loaded;
         report("Data file: " + loaded.DataFileName);
-        if (!readDataFile(loaded, progress, report)) {
+        if (!readDataFile(loaded, decimal, progress, report)) {
             load->refusal = TLoadRefusal::ThisPage;
             return;
         }
@@ -129,7 +131,7 @@ TPlan TDataWorkflow::planLoad(
             load->refusal = TLoadRefusal::EveryPage;
             return;
         }
-        ReportStudyCheckOfLoad(*loaded.Data, loaded.DataDir, report, progress);
+        ReportStudyCheckOfLoad(*loaded.Data, loaded.DataDir, decimal, report, progress);
         report(" ");
     };
     step.commit = [this, load, sizeFactor, clearWorkspace] {

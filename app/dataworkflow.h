@@ -22,8 +22,10 @@ public:
     // `clearWorkspace` (the results of the old data go with them), then
     // keeps the data, or nothing when the file was refused or an error
     // stopped the load. One specimen will do unless the "Modes" menu says
-    // Consensus; `sizeFactor` scales the mean centroid size.
-    TPlan planLoad(const std::string& fn, TMode modesMenu, double sizeFactor, std::function<void()> clearWorkspace);
+    // Consensus; `sizeFactor` scales the mean centroid size; the numbers read
+    // with the decimal character `decimal`.
+    TPlan planLoad(
+        const std::string& fn, TMode modesMenu, double sizeFactor, char decimal, std::function<void()> clearWorkspace);
     // Frees the data (their part of ClearDataStorage).
     void clear();
 

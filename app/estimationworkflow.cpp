@@ -66,10 +66,10 @@ TPlan TEstimationWorkflow::planOpenTargets(const std::string& fn)
     const double cx = FData.MeanCentroidX(), cy = FData.MeanCentroidY();
     const double size = FData.MeanCsize() * FCtx.ws.SizeFactor();
     TStep step;
-    step.run = [file, fn, cx, cy, size, nLM = FData.nLM()](TProgress& progress) {
+    step.run = [file, fn, cx, cy, size, nLM = FData.nLM(), decimal = FCtx.ws.DecimalChar()](TProgress& progress) {
         // The targets and their estimated images stay as they are until a
         // file that fits the data is read.
-        *file = ReadConfigsFile(fn, nLM, "estimates", progress);
+        *file = ReadConfigsFile(fn, nLM, "estimates", decimal, progress);
         for (auto& t : *file->configs)
             Rescale(*t, cx, cy, size);
     };
@@ -135,7 +135,9 @@ TPlan TEstimationWorkflow::planEstimate(const TEstimateRequest& request)
     const std::int64_t available = FCtx.availableMemory ? FCtx.availableMemory() : AvailableMemoryBytes();
 
     TStep step;
-    step.run = [r, cx, cy, size, aveW, aveH, dataDir, available, request, report = FCtx.report](TProgress& progress) {
+    const char decimal = FCtx.ws.DecimalChar();
+    step.run = [r, cx, cy, size, aveW, aveH, dataDir, available, request, decimal, report = FCtx.report](
+                   TProgress& progress) {
         const int nTargets = r->targets->Count();
         const int nSpec = r->data->Count();
         const double perSpec = 100.0 / (static_cast<double>(nSpec) * nTargets);
@@ -167,7 +169,7 @@ TPlan TEstimationWorkflow::planEstimate(const TEstimateRequest& request)
             TdataList& data = *copy;
             std::unique_ptr<TdataList> aligned;
             TBounds fitBounds;
-            if (!lsfit2(report, progress, *T, data, aligned, fitBounds)) {
+            if (!lsfit2(report, decimal, progress, *T, data, aligned, fitBounds)) {
                 r->refused = true;
                 return;
             }
@@ -262,7 +264,7 @@ TPlan TEstimationWorkflow::planSaveEstimates(const TSaveEstimatesRequest& reques
     }
     const auto [base, type] = EstimatedImageName(request.imageName);
     if (base.empty() || !IsSupportedImageType(base + type)) {
-        FCtx.ui.ErrorMessage("Unsupported output file type (" + type + ")");
+        FCtx.ui.ErrorMessage(UnsupportedOutputTypeText(base + type));
         return TOutcome::Failed;
     }
     const std::vector<std::string> paths = EstimatedImagePathsFor(FEstimates, request.vekFile, request.imageName);
@@ -277,11 +279,11 @@ TPlan TEstimationWorkflow::planSaveEstimates(const TSaveEstimatesRequest& reques
         c.setImageFn(names.back().second);
     }
     TStep step;
-    step.run = [this, paths, written, request](TProgress& progress) {
+    step.run = [this, paths, written, request, decimal = FCtx.ws.DecimalChar()](TProgress& progress) {
         SaveNumberedImages(*FEstimates.EstimatedPictures(), paths, request.threads, progress);
         progress.setText("Saving " + std::filesystem::path(request.vekFile).filename().string());
         std::ostringstream out;
-        WriteVekData(out, *written, [&progress] { progress.checkStop(); });
+        WriteVekData(out, *written, decimal, [&progress] { progress.checkStop(); });
         progress.checkStop();
         SaveFileAtomic(request.vekFile, out.str());
     };

@@ -98,7 +98,7 @@ TPlan TImageWorkflow::planUnwarp(const TUnwarpRequest& request)
     if (!FData.loaded() || !FReference.RefConfig())
         return TOutcome::Failed;
     if (request.saveAs && !IsSupportedImageType(*request.saveAs)) {
-        FCtx.ui.ErrorMessage("Unsupported output file type (" + UpperExtension(*request.saveAs) + ")");
+        FCtx.ui.ErrorMessage(UnsupportedOutputTypeText(*request.saveAs));
         return TOutcome::Failed;
     }
     FCtx.report("@H..... Unwarping .....");
@@ -279,8 +279,7 @@ TPlan TImageWorkflow::planSaveAll(const std::string& chosenName, unsigned thread
     if (!FImages.UnwarpedPictures())
         return TOutcome::Failed;
     if (!IsSupportedImageType(chosenName)) {
-        FCtx.ui.ErrorMessage(
-            "Unsupported output file type (" + std::filesystem::path(chosenName).extension().string() + ")");
+        FCtx.ui.ErrorMessage(UnsupportedOutputTypeText(chosenName));
         return TOutcome::Failed;
     }
     const std::vector<std::string> paths = UnwarpedImagePaths(FData, FImages, chosenName);
@@ -298,7 +297,7 @@ TPlan TImageWorkflow::planSaveAll(const std::string& chosenName, unsigned thread
 TOutcome TImageWorkflow::SaveImage(const QImage& image, const std::string& fileName)
 {
     if (!IsSupportedImageType(fileName)) {
-        FCtx.ui.ErrorMessage("Unsupported output file type (" + UpperExtension(fileName) + ")");
+        FCtx.ui.ErrorMessage(UnsupportedOutputTypeText(fileName));
         return TOutcome::Failed;
     }
     FCtx.setLastDir(FolderOf(fileName));

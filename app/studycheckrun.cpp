@@ -10,7 +10,7 @@
 namespace vek {
 
 TStudyCheck RunStudyCheck(
-    const TdataList& data, const TSpecimen* consensus, const std::string& dataDir, TProgress& progress)
+    const TdataList& data, const TSpecimen* consensus, const std::string& dataDir, char decimal, TProgress& progress)
 {
     if (data.empty())
         throw EvekException("There are no data to check.");
@@ -20,7 +20,9 @@ TStudyCheck RunStudyCheck(
     const auto copy = CopyOfData(data);
     for (auto& s : *copy)
         s->RestoreOrigScale();
-    return CheckStudy(*copy, consensus, dataDir, progress);
+    TPhotoCheckOptions options;
+    options.Decimal = decimal;
+    return CheckStudy(*copy, consensus, dataDir, progress, options);
 }
 
 const TSpecimen* StudyCheckConsensus(const TWorkspace& ws)
@@ -36,12 +38,12 @@ std::string StudyCheckSummary(const TStudyCheck& check)
     return std::to_string(n) + (n == 1 ? " specimen" : " specimens") + " flagged: see Check study";
 }
 
-void ReportStudyCheckOfLoad(const TdataList& data, const std::string& dataDir,
+void ReportStudyCheckOfLoad(const TdataList& data, const std::string& dataDir, char decimal,
     const std::function<void(const std::string&)>& report, TProgress& progress)
 {
     std::string line;
     try {
-        line = StudyCheckSummary(RunStudyCheck(data, nullptr, dataDir, progress));
+        line = StudyCheckSummary(RunStudyCheck(data, nullptr, dataDir, decimal, progress));
     } catch (const EvekStopped&) {
         throw;
     } catch (const std::exception&) {

@@ -20,8 +20,10 @@ class TWorkspace;
 // checked against the photographs are the data file's own, whatever
 // superimposition has run since. Raises EvekException when there are no
 // data or the check cannot be made (3-D data, landmark counts that differ).
+// The numbers of the reasons are written with the decimal character
+// `decimal`.
 TStudyCheck RunStudyCheck(
-    const TdataList& data, const TSpecimen* consensus, const std::string& dataDir, TProgress& progress);
+    const TdataList& data, const TSpecimen* consensus, const std::string& dataDir, char decimal, TProgress& progress);
 
 // The consensus the study check of the workspace compares with: the
 // Consensus page's, when GPA made one (a target need not be the specimens'
@@ -37,7 +39,7 @@ std::string StudyCheckSummary(const TStudyCheck& check);
 // flags specimens, nothing otherwise. The photographs' headers only are
 // read; a check that cannot be made says nothing (the load stands), one
 // that is stopped stops the load.
-void ReportStudyCheckOfLoad(const TdataList& data, const std::string& dataDir,
+void ReportStudyCheckOfLoad(const TdataList& data, const std::string& dataDir, char decimal,
     const std::function<void(const std::string&)>& report, TProgress& progress);
 
 // The flagged specimens in words, one line each: "Specimen 3 (ID=F03):

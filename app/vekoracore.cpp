@@ -185,7 +185,7 @@ TOutcome TVekoraCore::FormCreate(const TStartup& startup)
     }
     FWs.FStyleName = ini.ReadString("Style", "Name", "");
 
-    SetDecimalSeparator(SettingsDecimalChar(ini));
+    FWs.FDecimalChar = SettingsDecimalChar(ini);
     FWs.FCoveredAverage = IniReadBool(ini, kAverageSection, kCoveredAverageKey, false);
     // A value that is not a positive number of MB keeps the default.
     if (const auto mb = ParseInt(Trim(ini.ReadString("Config", "ImageMemoryMB", ""))); mb && *mb > 0)
@@ -201,10 +201,11 @@ TOutcome TVekoraCore::FormCreate(const TStartup& startup)
 namespace {
 // A value that does not convert gives its key the default; the user is told.
 template <typename T>
-std::unique_ptr<TOptions> makeOptions(const TIniFile& ini, const char* section, TUserInterface& ui, bool& ok)
+std::unique_ptr<TOptions> makeOptions(
+    const TIniFile& ini, const char* section, char decimal, TUserInterface& ui, bool& ok)
 {
     std::string readErrors;
-    auto set = std::make_unique<T>(ini, section, &readErrors);
+    auto set = std::make_unique<T>(ini, section, decimal, &readErrors);
     if (!readErrors.empty()) {
         ui.ErrorMessage(readErrors);
         ok = false;
@@ -217,14 +218,15 @@ bool TVekoraCore::createOptionSets()
 {
     const TIniFile& ini = *FWs.FSettingsFile;
     bool ok = true;
-    FWs.optionSet(TPlotOptionsKind::Specimens) = makeOptions<TOptions>(ini, "PlotSpecimensOp", FUi, ok);
-    FWs.optionSet(TPlotOptionsKind::Consensus) = makeOptions<TOptionsConsen>(ini, "PlotConsensusOp", FUi, ok);
-    FWs.optionSet(TPlotOptionsKind::Unwarp) = makeOptions<TPlotUnWarpOptions>(ini, "PlotUnwarpOp", FUi, ok);
-    FWs.optionSet(TPlotOptionsKind::Average) = makeOptions<TPlotAverageOptions>(ini, "PlotAverageOp", FUi, ok);
+    const char decimal = FWs.FDecimalChar;
+    FWs.optionSet(TPlotOptionsKind::Specimens) = makeOptions<TOptions>(ini, "PlotSpecimensOp", decimal, FUi, ok);
+    FWs.optionSet(TPlotOptionsKind::Consensus) = makeOptions<TOptionsConsen>(ini, "PlotConsensusOp", decimal, FUi, ok);
+    FWs.optionSet(TPlotOptionsKind::Unwarp) = makeOptions<TPlotUnWarpOptions>(ini, "PlotUnwarpOp", decimal, FUi, ok);
+    FWs.optionSet(TPlotOptionsKind::Average) = makeOptions<TPlotAverageOptions>(ini, "PlotAverageOp", decimal, FUi, ok);
     FWs.optionSet(TPlotOptionsKind::EstimatedConfigs)
-        = makeOptions<TPlotEstimConfigsOptions>(ini, "PlotEstimatedConfigs", FUi, ok);
+        = makeOptions<TPlotEstimConfigsOptions>(ini, "PlotEstimatedConfigs", decimal, FUi, ok);
     FWs.optionSet(TPlotOptionsKind::EstimImage)
-        = makeOptions<TPlotEstimImageOptions>(ini, "PlotEstimImagesOp", FUi, ok);
+        = makeOptions<TPlotEstimImageOptions>(ini, "PlotEstimImagesOp", decimal, FUi, ok);
     return ok;
 }
 
@@ -295,7 +297,7 @@ std::vector<std::string> TVekoraCore::QuitQuestions() const
 TOutcome TVekoraCore::OpenDataFile(const std::string& fn)
 {
     return runAction([this, fn] {
-        return FData.planLoad(fn, FWs.FModesMenu, FWs.FAdjustments.SizeFactor, [this] {
+        return FData.planLoad(fn, FWs.FModesMenu, FWs.FAdjustments.SizeFactor, FWs.FDecimalChar, [this] {
             FCtx.closeWindows(kResultWindows);
             ClearDataStorage();
         });
@@ -396,8 +398,8 @@ TOutcome TVekoraCore::CheckStudyClick()
         if (const TSpecimen* consensus = StudyCheckConsensus(FWs))
             consensus->CopyTo(check->consensus);
         TStep step;
-        step.run = [check, dir = data.DataDir()](TProgress& progress) {
-            check->result = RunStudyCheck(*check->data, check->consensus.get(), dir, progress);
+        step.run = [check, dir = data.DataDir(), decimal = FWs.DecimalChar()](TProgress& progress) {
+            check->result = RunStudyCheck(*check->data, check->consensus.get(), dir, decimal, progress);
         };
         step.commit = [this, check] {
             FWs.FStudyCheck = std::move(check->result);
@@ -420,7 +422,7 @@ std::optional<std::string> TVekoraCore::SetImageAdjustments(
     if (!dy)
         return "'" + y + "' is not a valid integer value";
     a.DeltaY = *dy;
-    const auto f = ParseFloat(Trim(size));
+    const auto f = ParseFloat(Trim(size), FWs.FDecimalChar);
     if (!f)
         return NotAFloatText(size);
     if (const auto bad = CheckSizeFactor(*f))
@@ -434,7 +436,7 @@ void TVekoraCore::ResetPlotOptions(TPlotOptionsKind kind)
     std::unique_ptr<TOptions>& set = FWs.optionSet(kind);
     if (!set || !FWs.FSettingsFile)
         return;
-    vek::ResetPlotOptions(*FWs.FSettingsFile, set);
+    vek::ResetPlotOptions(*FWs.FSettingsFile, FWs.FDecimalChar, set);
 }
 
 TOutcome TVekoraCore::PageControlChange(TMode mode)
@@ -472,7 +474,7 @@ TOutcome TVekoraCore::DecimalMenuPeriodClick()
 {
     if (FBusy)
         return TOutcome::Failed; // never in the middle of reading or writing numbers
-    SetDecimalSeparator('.');
+    FWs.FDecimalChar = '.';
     changed();
     return TOutcome::Done;
 }
@@ -481,7 +483,7 @@ TOutcome TVekoraCore::DecimalMenuCommaClick()
 {
     if (FBusy)
         return TOutcome::Failed;
-    SetDecimalSeparator(',');
+    FWs.FDecimalChar = ',';
     changed();
     return TOutcome::Done;
 }
@@ -499,7 +501,7 @@ bool TVekoraCore::FormCloseQuery()
                 TPlotOptionsKind::Average, TPlotOptionsKind::EstimImage, TPlotOptionsKind::EstimatedConfigs}) {
             std::unique_ptr<TOptions>& set = FWs.optionSet(kind);
             if (set)
-                set->Save(ini);
+                set->Save(ini, FWs.FDecimalChar);
             set.reset();
         }
     }
@@ -512,7 +514,7 @@ TOutcome TVekoraCore::FormClose()
 {
     if (!FWs.FSettingsFile)
         return TOutcome::Done;
-    FWs.FSettingsFile->WriteString("Config", "DecimalChar", std::string(1, DecimalSeparator()));
+    FWs.FSettingsFile->WriteString("Config", "DecimalChar", std::string(1, FWs.FDecimalChar));
     // what could not be kept of the settings, the option sets included
     const std::string error = FWs.FSettingsFile->takeError();
     if (!error.empty())

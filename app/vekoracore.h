@@ -66,6 +66,9 @@ public:
     // The settings file, open from FormCreate to FormClose: the windows keep
     // their placements there.
     TIniFile* settings() const { return FWs.FSettingsFile.get(); }
+    // The decimal character the numbers the windows show and take are written
+    // with: the settings' at start-up, then the Options menu's.
+    char decimalChar() const { return FWs.DecimalChar(); }
 
     // The report's line sink: the report window, or the command line's
     // output and report file. Called on the core's thread.

@@ -51,6 +51,9 @@ public:
 
     // The page shown.
     TMode Mode() const { return FMode; }
+    // The decimal character of the files, the settings and the report lines
+    // this workspace reads and writes: "." or ",".
+    char DecimalChar() const { return FDecimalChar; }
     // The checked "Modes" item; picking a page leaves it as it was.
     TMode ModesMenu() const { return FModesMenu; }
     // A page was picked since start-up (the "Actions" and "Plot" submenus of
@@ -104,6 +107,7 @@ private:
     TEstimates FEstimates;
 
     TMode FMode = TMode::Consensus;
+    char FDecimalChar = '.';
     TMode FModesMenu = TMode::Consensus;
     bool FPageChosen = false;
     bool FAdjustmentsFixed = false;

@@ -35,7 +35,7 @@ void BM_ComputeGPA(benchmark::State& state)
         passes = 0;
         state.ResumeTiming();
         TQuietProgress quiet;
-        ComputeGPA([&](const std::string& line) { passes += line.size() > 5 && line[4] != 'r' && line[4] != ' '; },
+        ComputeGPA([&](const std::string& line) { passes += line.size() > 5 && line[4] != 'r' && line[4] != ' '; }, '.',
             quiet, ref, data, aligned, bounds);
         benchmark::DoNotOptimize(aligned.get());
         state.PauseTiming();

@@ -45,7 +45,7 @@ void EnsureApplication()
 TOptionsConsen DefaultConsensusOptions()
 {
     TIniFile ini;
-    return TOptionsConsen(ini, "PlotConsensusOp");
+    return TOptionsConsen(ini, "PlotConsensusOp", '.');
 }
 
 // A reference of 16 landmarks on an ellipse in a 800 x 500 frame and count
@@ -116,7 +116,7 @@ void BM_BrowseUnwarpedImages(benchmark::State& state)
     for (int i = 0; i < 1000; ++i)
         pictures.Add(distinct[static_cast<size_t>(i) % distinct.size()].copy());
     TIniFile ini;
-    TPlotUnWarpOptions options(ini, "PlotUnwarpOp");
+    TPlotUnWarpOptions options(ini, "PlotUnwarpOp", '.');
     options.LabelPoints = true;
     const TLandmarkSet selected = AllLandmarks();
     TImageView view;

@@ -29,7 +29,7 @@ TSuperimposed Superimposed(int nSpec, int nLM)
     TSuperimposed s;
     TBounds bounds;
     TQuietProgress quiet;
-    ComputeGPA(AddProc(), quiet, s.consensus, data, s.aligned, bounds);
+    ComputeGPA(AddProc(), '.', quiet, s.consensus, data, s.aligned, bounds);
     return s;
 }
 

@@ -46,7 +46,7 @@ void BM_CheckShapes(benchmark::State& state)
     }
     int flagged = 0;
     for (auto _ : state) {
-        const TStudyCheck check = CheckShapes(data, consensus.get());
+        const TStudyCheck check = CheckShapes(data, consensus.get(), '.');
         flagged = check.FlaggedCount();
         benchmark::DoNotOptimize(check.Rows.data());
     }

@@ -82,118 +82,188 @@ bool parsePlotSize(const std::string& text, TCliOptions& opt)
     return true;
 }
 
-// Reads the options and operands; a usage error's text, or nothing when
-// they are sound (or ask for help or the version: `kind` says so).
-std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptions& opt, TCliArgs::TKind& kind)
+// The value after an option; none when the arguments end.
+using TValue = std::optional<std::string>;
+// What an option does with its value: a usage error, or nothing when taken.
+using TTake = std::optional<std::string> (*)(const std::string& option, const TValue& value, TCliOptions& opt);
+
+// A value kept as typed; it must be there and not empty.
+template <typename T> std::optional<std::string> takeText(const std::string& option, const TValue& value, T& into)
+{
+    if (!value || value->empty())
+        return option + " takes a value";
+    into = *value;
+    return std::nullopt;
+}
+
+// The option that keeps its value, as typed, in `Field`.
+template <auto Field> std::optional<std::string> takeTextOf(const std::string& a, const TValue& v, TCliOptions& o)
+{
+    return takeText(a, v, o.*Field);
+}
+
+std::optional<std::string> takePlotSize(const std::string&, const TValue& value, TCliOptions& opt)
+{
+    if (!value || !parsePlotSize(*value, opt))
+        return "--plot-size takes WIDTHxHEIGHT in pixels, e.g. 800x600";
+    return std::nullopt;
+}
+
+std::optional<std::string> takeDecimal(const std::string&, const TValue& value, TCliOptions& opt)
+{
+    if (!value || (*value != "." && *value != ","))
+        return "--decimal takes \".\" or \",\"";
+    opt.decimal = (*value)[0];
+    return std::nullopt;
+}
+
+std::optional<std::string> takeImageType(const std::string& option, const TValue& value, TCliOptions& opt)
+{
+    if (const auto error = takeText(option, value, opt.imageType))
+        return error;
+    if (opt.imageType[0] == '.')
+        opt.imageType.erase(0, 1);
+    if (opt.imageType.find_first_of("./\\") != std::string::npos || !IsSupportedImageType("x." + opt.imageType))
+        return "the image writer does not support the type '" + opt.imageType + "'";
+    return std::nullopt;
+}
+
+std::optional<std::string> takeThreads(const std::string&, const TValue& value, TCliOptions& opt)
+{
+    const auto n = value ? ParseInt(*value) : std::nullopt;
+    if (!n || *n < 1 || *n > 256)
+        return std::string("--threads takes a number from 1 to 256");
+    opt.threads = static_cast<unsigned>(*n);
+    return std::nullopt;
+}
+
+std::optional<std::string> takeMemory(const std::string&, const TValue& value, TCliOptions& opt)
+{
+    const auto n = value ? ParseInt(*value) : std::nullopt;
+    if (!n || *n < 1)
+        return std::string("--memory takes a number of MB from 1");
+    opt.memoryMB = *n;
+    return std::nullopt;
+}
+
+// One option: its names, and either the switch it sets or what it does with
+// the value that follows it.
+struct TOptionRule {
+    const char* shortName; // none: only the long one
+    const char* longName;
+    bool TCliOptions::*flag;
+    TTake take;
+};
+
+// clang-format off
+const TOptionRule kOptions[] = {
+    {"-q",    "--quiet",           &TCliOptions::quiet,          nullptr},
+    {nullptr, "--no-images",       &TCliOptions::noImages,       nullptr},
+    {nullptr, "--plots",           &TCliOptions::plots,          nullptr},
+    {nullptr, "--points",          &TCliOptions::points,         nullptr},
+    {nullptr, "--vectors",         &TCliOptions::vectors,        nullptr},
+    {nullptr, "--sd",              &TCliOptions::sd,             nullptr},
+    {nullptr, "--coverage",        &TCliOptions::coverage,       nullptr},
+    {nullptr, "--covered-average", &TCliOptions::coveredAverage, nullptr},
+    {nullptr, "--plot-size",       nullptr, &takePlotSize},
+    {nullptr, "--decimal",         nullptr, &takeDecimal},
+    {nullptr, "--image-type",      nullptr, &takeImageType},
+    {nullptr, "--threads",         nullptr, &takeThreads},
+    {nullptr, "--memory",          nullptr, &takeMemory},
+    {"-o",    "--out",             nullptr, &takeTextOf<&TCliOptions::out>},
+    {nullptr, "--settings",        nullptr, &takeTextOf<&TCliOptions::settings>},
+    {nullptr, "--dx",              nullptr, &takeTextOf<&TCliOptions::dx>},
+    {nullptr, "--dy",              nullptr, &takeTextOf<&TCliOptions::dy>},
+    {nullptr, "--size",            nullptr, &takeTextOf<&TCliOptions::size>},
+};
+
+// The commands, with the number of landmark files each takes.
+struct TCommandRule {
+    TCliCommand command;
+    std::string_view name;
+    std::size_t operands;
+};
+constexpr TCommandRule kCommands[] = {
+    {TCliCommand::Info,      "info",      1},
+    {TCliCommand::Consensus, "consensus", 1},
+    {TCliCommand::Target,    "target",    2},
+    {TCliCommand::Targets,   "targets",   2},
+    {TCliCommand::Check,     "check",     1},
+};
+// clang-format on
+
+const TOptionRule* findOption(const std::string& a)
+{
+    for (const TOptionRule& rule : kOptions)
+        if ((rule.shortName && a == rule.shortName) || a == rule.longName)
+            return &rule;
+    return nullptr;
+}
+
+const TCommandRule* findCommand(const std::string& name)
+{
+    for (const TCommandRule& rule : kCommands)
+        if (rule.name == name)
+            return &rule;
+    return nullptr;
+}
+
+// Reads the options; the words that are not options (the command and its
+// files) go to `words`. A usage error's text, or nothing when they are sound
+// (or ask for help or the version: `kind` says so).
+std::optional<std::string> readOptions(
+    const std::vector<std::string>& args, TCliOptions& opt, std::vector<std::string>& words, TCliArgs::TKind& kind)
 {
     bool options = true; // until "--"
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (options && a == "--") {
-            options = false;
-            continue;
-        }
         if (!options) {
-            if (opt.command.empty())
-                opt.command = a;
-            else
-                opt.operands.push_back(a);
+            words.push_back(a);
             continue;
         }
-        auto value = [&]() -> std::optional<std::string> {
-            if (i + 1 >= args.size())
-                return std::nullopt;
-            return args[++i];
-        };
-        if (a == "-h" || a == "--help") {
+        if (a == "--") {
+            options = false;
+        } else if (a == "-h" || a == "--help") {
             kind = TCliArgs::TKind::Help;
             return std::nullopt;
-        }
-        if (a == "--version") {
+        } else if (a == "--version") {
             kind = TCliArgs::TKind::Version;
             return std::nullopt;
-        }
-        if (a == "-q" || a == "--quiet") {
-            opt.quiet = true;
-        } else if (a == "--no-images") {
-            opt.noImages = true;
-        } else if (a == "--plots") {
-            opt.plots = true;
-        } else if (a == "--points") {
-            opt.points = true;
-        } else if (a == "--vectors") {
-            opt.vectors = true;
-        } else if (a == "--sd") {
-            opt.sd = true;
-        } else if (a == "--coverage") {
-            opt.coverage = true;
-        } else if (a == "--covered-average") {
-            opt.coveredAverage = true;
-        } else if (a == "--plot-size") {
-            const auto v = value();
-            if (!v || !parsePlotSize(*v, opt))
-                return "--plot-size takes WIDTHxHEIGHT in pixels, e.g. 800x600";
-        } else if (a == "--decimal") {
-            const auto v = value();
-            if (!v || (*v != "." && *v != ","))
-                return "--decimal takes \".\" or \",\"";
-            opt.decimal = (*v)[0];
-        } else if (a == "--image-type") {
-            const auto v = value();
-            if (!v || v->empty())
-                return a + " takes a value";
-            opt.imageType = *v;
-            if (opt.imageType[0] == '.')
-                opt.imageType.erase(0, 1);
-            if (opt.imageType.find_first_of("./\\") != std::string::npos || !IsSupportedImageType("x." + opt.imageType))
-                return "the image writer does not support the type '" + opt.imageType + "'";
-        } else if (a == "--threads") {
-            const auto v = value();
-            const auto n = v ? ParseInt(*v) : std::nullopt;
-            if (!n || *n < 1 || *n > 256)
-                return std::string("--threads takes a number from 1 to 256");
-            opt.threads = static_cast<unsigned>(*n);
-        } else if (a == "--memory") {
-            const auto v = value();
-            const auto n = v ? ParseInt(*v) : std::nullopt;
-            if (!n || *n < 1)
-                return std::string("--memory takes a number of MB from 1");
-            opt.memoryMB = *n;
-        } else if (a == "-o" || a == "--out" || a == "--settings" || a == "--dx" || a == "--dy" || a == "--size") {
-            const auto v = value();
-            if (!v || v->empty())
-                return a + " takes a value";
-            if (a == "-o" || a == "--out")
-                opt.out = *v;
-            else if (a == "--settings")
-                opt.settings = *v;
-            else if (a == "--dx")
-                opt.dx = *v;
-            else if (a == "--dy")
-                opt.dy = *v;
-            else
-                opt.size = *v;
+        } else if (const TOptionRule* rule = findOption(a)) {
+            if (rule->flag) {
+                opt.*(rule->flag) = true;
+                continue;
+            }
+            const TValue value = i + 1 < args.size() ? TValue(args[++i]) : std::nullopt;
+            if (auto error = rule->take(a, value, opt))
+                return error;
         } else if (a.size() > 1 && a[0] == '-') {
             return "unknown option '" + a + "'";
-        } else if (opt.command.empty()) {
-            opt.command = a;
         } else {
-            opt.operands.push_back(a);
+            words.push_back(a);
         }
     }
-    if (opt.command.empty())
+    return std::nullopt;
+}
+
+// The command and its files, and the options that hold only for some
+// commands.
+std::optional<std::string> checkCommand(const std::vector<std::string>& words, TCliOptions& opt)
+{
+    if (words.empty())
         return std::string("no command given");
-    const std::size_t operands = opt.command == "info" || opt.command == "consensus" || opt.command == "check" ? 1u
-        : opt.command == "target" || opt.command == "targets"                                                  ? 2u
-                                                                                                               : 0u;
-    if (operands == 0)
-        return "unknown command '" + opt.command + "'";
-    if (opt.operands.size() != operands)
-        return opt.command + (operands == 1 ? " takes one landmark file" : " takes two landmark files");
-    if (opt.command != "info" && opt.out.empty())
-        return opt.command + " needs an output folder (-o DIR)";
-    if ((opt.sd || opt.coverage || opt.coveredAverage)
-        && ((opt.command != "consensus" && opt.command != "target") || opt.noImages))
+    const TCommandRule* rule = findCommand(words[0]);
+    if (!rule)
+        return "unknown command '" + words[0] + "'";
+    opt.command = rule->command;
+    opt.operands.assign(words.begin() + 1, words.end());
+    const std::string name(rule->name);
+    if (opt.operands.size() != rule->operands)
+        return name + (rule->operands == 1 ? " takes one landmark file" : " takes two landmark files");
+    if (opt.command != TCliCommand::Info && opt.out.empty())
+        return name + " needs an output folder (-o DIR)";
+    const bool averages = opt.command == TCliCommand::Consensus || opt.command == TCliCommand::Target;
+    if ((opt.sd || opt.coverage || opt.coveredAverage) && (!averages || opt.noImages))
         return std::string("--sd, --coverage and --covered-average are for the images of consensus and target");
     if (opt.dx && !ParseInt(*opt.dx))
         return std::string("--dx takes an integer");
@@ -220,10 +290,21 @@ std::optional<std::string> checkSize(const TCliOptions& opt)
 
 } // namespace
 
+std::string_view CliCommandName(TCliCommand command)
+{
+    for (const TCommandRule& rule : kCommands)
+        if (rule.command == command)
+            return rule.name;
+    return {};
+}
+
 TCliArgs ParseCliArgs(const std::vector<std::string>& args)
 {
     TCliArgs result;
-    auto error = parse(args, result.options, result.kind);
+    std::vector<std::string> words;
+    auto error = readOptions(args, result.options, words, result.kind);
+    if (!error && result.kind == TCliArgs::TKind::Run)
+        error = checkCommand(words, result.options);
     if (!error && result.kind == TCliArgs::TKind::Run)
         error = checkSize(result.options);
     if (error) {

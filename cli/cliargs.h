@@ -3,13 +3,23 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vek {
 
+// The commands of vekora-cli.
+enum class TCliCommand { Info, Consensus, Target, Targets, Check };
+
+// The command's name as typed: "info", "consensus", "target", "targets",
+// "check".
+std::string_view CliCommandName(TCliCommand command);
+// A command is equal to its name.
+inline bool operator==(TCliCommand command, std::string_view name) { return CliCommandName(command) == name; }
+
 // A run of vekora-cli as its arguments give it.
 struct TCliOptions {
-    std::string command; // info, consensus, target, targets or check
+    TCliCommand command = TCliCommand::Info; // for a run, the one its arguments name
     std::vector<std::string> operands; // the landmark files
     std::string out;
     std::optional<char> decimal;

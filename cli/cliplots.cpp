@@ -34,12 +34,12 @@ public:
     {
         // In the order of the plot windows: consensus, specimens, unwarped
         // images, average image, estimated configurations, estimated images.
-        if (FPlots.command == "consensus" || FPlots.command == "target")
+        if (FPlots.command == TCliCommand::Consensus || FPlots.command == TCliCommand::Target)
             if (!consensus())
                 return false;
         if (FPlots.images && !(specimens() && unwarpedImages() && averageImage()))
             return false;
-        if (FPlots.command == "targets" && !estimatedConfigs())
+        if (FPlots.command == TCliCommand::Targets && !estimatedConfigs())
             return false;
         if (FPlots.images && !estimatedImages())
             return false;

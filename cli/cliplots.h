@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/cliargs.h"
+
 #include <QImage>
 
 #include <functional>
@@ -11,7 +13,7 @@ class TVekoraCore;
 
 // What --plots draws.
 struct TCliPlots {
-    std::string command; // consensus, target or targets
+    TCliCommand command = TCliCommand::Consensus; // consensus, target or targets
     std::string imageType; // without a dot
     bool images = true; // the image steps ran: plots over photographs too
     int width = 800, height = 600; // the consensus plot's view

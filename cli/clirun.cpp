@@ -172,7 +172,7 @@ bool applyAdjustments(const TCliOptions& opt, TVekoraCore& core)
     const TWorkspace& ws = core.workspace();
     const std::string x = opt.dx.value_or(std::to_string(ws.DeltaX()));
     const std::string y = opt.dy.value_or(std::to_string(ws.DeltaY()));
-    const std::string size = opt.size.value_or(FormatGeneral(ws.SizeFactor(), DecimalSeparator()));
+    const std::string size = opt.size.value_or(FormatGeneral(ws.SizeFactor(), core.decimalChar()));
     const auto error = core.SetImageAdjustments(x, y, size);
     if (error)
         core.ui().ErrorMessage(*error);

@@ -28,10 +28,4 @@ std::string ImageTypeOf(const std::filesystem::path& fileName)
     return type;
 }
 
-std::filesystem::path WithoutExtension(const std::filesystem::path& fileName)
-{
-    const std::string name = fileName.string();
-    return name.substr(0, name.size() - FileExtension(fileName).size());
-}
-
 } // namespace vek

@@ -17,7 +17,4 @@ std::string UpperExtension(const std::filesystem::path& fileName);
 // The extension in lower case, without its dot ("jpg"), as image types are named.
 std::string ImageTypeOf(const std::filesystem::path& fileName);
 
-// The name without its extension ("/data/out.jpg" gives "/data/out").
-std::filesystem::path WithoutExtension(const std::filesystem::path& fileName);
-
 } // namespace vek

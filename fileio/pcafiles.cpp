@@ -245,7 +245,8 @@ void WritePcaScoresCsv(std::ostream& out, const TdataList& data, const TSpecimen
     }
 }
 
-std::string PcaShapesText(const std::vector<const TSpecimen*>& minus, const std::vector<const TSpecimen*>& plus)
+std::string PcaShapesText(
+    const std::vector<const TSpecimen*>& minus, const std::vector<const TSpecimen*>& plus, char decimal)
 {
     if (minus.size() != plus.size())
         throw EvekException("The shapes at the ends of the components do not pair up.");
@@ -258,7 +259,7 @@ std::string PcaShapesText(const std::vector<const TSpecimen*>& minus, const std:
             shapes.Add(std::move(copy));
         }
     std::ostringstream out;
-    WriteVekData(out, shapes);
+    WriteVekData(out, shapes, decimal);
     return out.str();
 }
 
@@ -279,9 +280,9 @@ void SavePcaScoresCsv(const std::filesystem::path& fileName, const TdataList& da
 }
 
 void SavePcaShapes(const std::filesystem::path& fileName, const std::vector<const TSpecimen*>& minus,
-    const std::vector<const TSpecimen*>& plus)
+    const std::vector<const TSpecimen*>& plus, char decimal)
 {
-    SaveFileAtomic(fileName, PcaShapesText(minus, plus));
+    SaveFileAtomic(fileName, PcaShapesText(minus, plus, decimal));
 }
 
 std::string GroupFileName(const std::string& group)

@@ -63,8 +63,9 @@ void WritePcaScoresCsv(std::ostream& out, const TdataList& data, const TSpecimen
 
 // pca-shapes.vek: for J = 1, 2, ... the configurations minus[J-1] and
 // plus[J-1] with the IDs "PCJ-minus" and "PCJ-plus", in the program's vek
-// form (its decimal character).
-std::string PcaShapesText(const std::vector<const TSpecimen*>& minus, const std::vector<const TSpecimen*>& plus);
+// form with the decimal character `decimal`.
+std::string PcaShapesText(
+    const std::vector<const TSpecimen*>& minus, const std::vector<const TSpecimen*>& plus, char decimal);
 
 // Each writes its file through a temporary file and a rename; a failure
 // raises "Cannot write <file>: <reason>" and leaves an old file as it was.
@@ -73,7 +74,7 @@ void SavePcaVarianceCsv(const std::filesystem::path& fileName, const std::vector
 void SavePcaScoresCsv(const std::filesystem::path& fileName, const TdataList& data, const TSpecimenGroups* groups,
     std::span<const double> scores, int components);
 void SavePcaShapes(const std::filesystem::path& fileName, const std::vector<const TSpecimen*>& minus,
-    const std::vector<const TSpecimen*>& plus);
+    const std::vector<const TSpecimen*>& plus, char decimal);
 
 // A group's name as a part of file names: every character other than an
 // ASCII letter, a digit, '-' or '_' becomes '_' (a character of several

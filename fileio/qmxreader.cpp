@@ -159,7 +159,7 @@ bool ReadQmxMatrix(TTextFile& f, TQmxMatrix& m, const TReadContext& ctx)
     // caller, so its rows are not stored one by one.
     if (m.c == 0)
         return true;
-    const char decimal = DecimalSeparator();
+    const char decimal = ctx.decimal;
     const std::string lone(1, decimal);
     for (unsigned k = 1; k <= m.r; ++k) {
         if (k % 200 == 0 && ctx.processMessages)
@@ -222,7 +222,7 @@ bool QmxToSpecimens(TTextFile& f, int /*build*/, TSpecimen*& specimen, std::uniq
     if (!data)
         data = std::make_unique<TdataList>();
     data->setAnyImages(false);
-    const char decimal = DecimalSeparator();
+    const char decimal = ctx.decimal;
     specimen = nullptr;
     for (unsigned k = 1; k <= m.r; ++k) {
         const auto& row = m.table[k - 1];

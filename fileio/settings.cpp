@@ -33,18 +33,18 @@ void IniWriteInteger(TIniFile& ini, const std::string& section, const std::strin
     ini.WriteString(section, key, std::to_string(value));
 }
 
-double IniReadFloat(const TIniFile& ini, const std::string& section, const std::string& key, double def)
+double IniReadFloat(const TIniFile& ini, const std::string& section, const std::string& key, double def, char decimal)
 {
-    const std::string text = ini.ReadString(section, key, FormatFixed(def, 6, 3));
-    const auto v = ParseFloat(Trim(text));
+    const std::string text = ini.ReadString(section, key, FormatFixed(def, 6, 3, decimal));
+    const auto v = ParseFloat(Trim(text), decimal);
     if (!v)
         throw EvekException(NotAFloatText(text));
     return *v;
 }
 
-void IniWriteFloat(TIniFile& ini, const std::string& section, const std::string& key, double value)
+void IniWriteFloat(TIniFile& ini, const std::string& section, const std::string& key, double value, char decimal)
 {
-    ini.WriteString(section, key, FormatGeneral(value, DecimalSeparator()));
+    ini.WriteString(section, key, FormatGeneral(value, decimal));
 }
 
 bool IniReadBool(const TIniFile& ini, const std::string& section, const std::string& key, bool def)

@@ -9,12 +9,12 @@ class TIniFile;
 
 // Typed values of the settings file. Integers, colours and line styles are
 // decimal text; Booleans "True"/"False"; reals the general format with the
-// current decimal character. A text that does not convert raises the
+// decimal character the caller gives (the workspace's). A text that does not convert raises the
 // conversion error naming it; Boolean reads cannot fail.
 int IniReadInteger(const TIniFile& ini, const std::string& section, const std::string& key, int def);
 void IniWriteInteger(TIniFile& ini, const std::string& section, const std::string& key, int value);
-double IniReadFloat(const TIniFile& ini, const std::string& section, const std::string& key, double def);
-void IniWriteFloat(TIniFile& ini, const std::string& section, const std::string& key, double value);
+double IniReadFloat(const TIniFile& ini, const std::string& section, const std::string& key, double def, char decimal);
+void IniWriteFloat(TIniFile& ini, const std::string& section, const std::string& key, double value, char decimal);
 bool IniReadBool(const TIniFile& ini, const std::string& section, const std::string& key, bool def);
 void IniWriteBool(TIniFile& ini, const std::string& section, const std::string& key, bool value);
 

@@ -84,7 +84,7 @@ int roundHalfEven(double v, const std::string& line)
     return static_cast<int>(r);
 }
 
-template <typename Point, int Dims> std::vector<Point> readPoints(TTextFile& f, long long n)
+template <typename Point, int Dims> std::vector<Point> readPoints(TTextFile& f, long long n, char decimal)
 {
     std::vector<Point> pts;
     // never trust a count for an allocation: the points are there or not
@@ -92,7 +92,6 @@ template <typename Point, int Dims> std::vector<Point> readPoints(TTextFile& f, 
     std::string line;
     std::vector<std::string_view> views;
     std::vector<std::string> owned;
-    const char decimal = DecimalSeparator();
     long long number = 0;
     for (long long i = 0; i < n; ++i) {
         const bool read = nextLine(f, line, number);
@@ -131,7 +130,7 @@ class VekReader {
 public:
     VekReader(TTextFile& file, std::unique_ptr<TdataList>& dataSet, bool checkCounts, TReadMeans& readMeans,
         const TReadContext& context)
-        : f(file), data(dataSet), check(checkCounts), means(readMeans), ctx(context), decimal(DecimalSeparator())
+        : f(file), data(dataSet), check(checkCounts), means(readMeans), ctx(context), decimal(context.decimal)
     {
     }
 
@@ -326,7 +325,7 @@ void VekReader::readLM()
     // The coordinates are read before the specimen is made, so that an
     // absurd count ends at the missing lines instead of in an allocation.
     std::unique_ptr<TSpecimen> s
-        = n > 0 ? TSpecimen::fromPoints(readPoints<Tcoords, 2>(f, n)) : std::make_unique<TSpecimen>(0u, 2u);
+        = n > 0 ? TSpecimen::fromPoints(readPoints<Tcoords, 2>(f, n, decimal)) : std::make_unique<TSpecimen>(0u, 2u);
     s->setID(std::to_string(data->Count()));
     TSpecimen& added = data->Add(std::move(s));
     if (n > 0) {
@@ -352,7 +351,7 @@ void VekReader::readLM3()
         throw EvekException(specimenText(k, "") + "number of landmarks not\nthe same as for previous specimen");
     }
     std::unique_ptr<TSpecimen> s
-        = n > 0 ? TSpecimen::fromPoints3(readPoints<Tcoords3, 3>(f, n)) : std::make_unique<TSpecimen>(0u, 3u);
+        = n > 0 ? TSpecimen::fromPoints3(readPoints<Tcoords3, 3>(f, n, decimal)) : std::make_unique<TSpecimen>(0u, 3u);
     s->setID(std::to_string(data->Count()));
     TSpecimen& added = data->Add(std::move(s));
     if (n > 0)
@@ -382,7 +381,7 @@ void VekReader::readCurves()
             const int p = count(first);
             if (p == -1)
                 throw FailedRead {stopText()};
-            s.AddCurve(std::make_unique<Txy>(readPoints<Tcoords, 2>(f, p)));
+            s.AddCurve(std::make_unique<Txy>(readPoints<Tcoords, 2>(f, p, decimal)));
         }
     } catch (const TReadError&) {
         throw EvekException("Error in reading curve for specimen " + std::to_string(k) + " (ID=" + s.ID() + ")");
@@ -531,13 +530,6 @@ void CheckFiniteSize(const TSpecimen& s, int number)
     }
     if (!ok)
         throw EvekException(specimenText(number, s.ID()) + "coordinates too large to compute with");
-}
-
-void ReadXYPoints(TTextFile& f, Txy& xy)
-{
-    std::vector<Tcoords> pts = readPoints<Tcoords, 2>(f, xy.n());
-    for (int i = 1; i <= xy.n(); ++i)
-        xy.PutXY(i, pts[static_cast<std::size_t>(i - 1)]);
 }
 
 bool ReadVekFile(TTextFile& f, TSpecimen*& first, std::unique_ptr<TdataList>& data, bool check, TReadMeans& means,

@@ -13,12 +13,12 @@ namespace vek {
 class TdataList;
 class TSpecimen;
 class TTextFile;
-class Txy;
 
 // What a reader needs from the program around it.
 struct TReadContext {
     ErrorBoxProc errorBox; // reports and goes on reading
     std::function<void()> processMessages; // once per specimen: keeps windows painting
+    char decimal = '.'; // the decimal character of the coordinates
 };
 
 // Means over the specimens of the file just read.
@@ -44,9 +44,6 @@ bool ReadVekFile(TTextFile& f, TSpecimen*& first, std::unique_ptr<TdataList>& da
 // bound leaves room for squares, sums and the rounding of a written file, so
 // a file the program wrote always reads back.
 void CheckFiniteSize(const TSpecimen& s, int number);
-
-// Reads the n points of a coordinate array from the next n lines.
-void ReadXYPoints(TTextFile& f, Txy& xy);
 
 // Reads a target or targets file by its extension (with the landmark-count
 // checks) into a new data set.

@@ -155,9 +155,8 @@ void writeOutline(std::ostream& out, const TOutline& o, char decimal)
 
 } // namespace
 
-void WriteVekData(std::ostream& out, const TdataList& data, const std::function<void()>& processMessages)
+void WriteVekData(std::ostream& out, const TdataList& data, char decimal, const std::function<void()>& processMessages)
 {
-    const char decimal = DecimalSeparator();
     int written = 0;
     for (const auto& sp : data) {
         const TSpecimen& s = *sp;
@@ -203,9 +202,9 @@ void WriteVekData(std::ostream& out, const TdataList& data, const std::function<
     }
 }
 
-std::string ConsensusText(const TSpecimen& config, const std::filesystem::path& fileName, const std::string& version)
+std::string ConsensusText(
+    const TSpecimen& config, const std::filesystem::path& fileName, const std::string& version, char decimal)
 {
-    const char decimal = DecimalSeparator();
     const std::string name = UpperCase(fileName.string());
     std::string ext = UpperExtension(fileName);
     if (ext.empty())
@@ -247,9 +246,10 @@ std::string ConsensusText(const TSpecimen& config, const std::filesystem::path& 
     return out.str();
 }
 
-void SaveConsensus(const TSpecimen& config, const std::filesystem::path& fileName, const std::string& version)
+void SaveConsensus(
+    const TSpecimen& config, const std::filesystem::path& fileName, const std::string& version, char decimal)
 {
-    SaveFileAtomic(fileName, ConsensusText(config, fileName, version));
+    SaveFileAtomic(fileName, ConsensusText(config, fileName, version, decimal));
 }
 
 std::string AlignedDataText(const std::vector<const TSpecimen*>& configs, int nLM, const std::string& extension,

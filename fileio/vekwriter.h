@@ -17,18 +17,23 @@ class TSpecimen;
 // written in exponent notation.
 std::string FormatSignificant(double x, int precision, int decimals, char decimal);
 
-// A whole data set in the vek format, with everything a specimen carries.
-// `processMessages` runs after every 200th specimen.
-void WriteVekData(std::ostream& out, const TdataList& data, const std::function<void()>& processMessages = {});
+// A whole data set in the vek format, with everything a specimen carries,
+// its reals written with `decimal`. `processMessages` runs after every 200th
+// specimen.
+void WriteVekData(
+    std::ostream& out, const TdataList& data, char decimal, const std::function<void()>& processMessages = {});
 
 // The consensus or target in the form the extension names (".VEK", or none;
-// ".QMX"; ".M"), written through a temporary file. Another extension is
+// ".QMX"; ".M") with the decimal character `decimal`, written through a
+// temporary file. Another extension is
 // refused with a message and leaves any file of that name as it was; so is a
 // configuration of space coordinates in the vek form, which holds plane
 // coordinates only (the QMX and ".M" forms take the third column).
-void SaveConsensus(const TSpecimen& config, const std::filesystem::path& fileName, const std::string& version);
+void SaveConsensus(
+    const TSpecimen& config, const std::filesystem::path& fileName, const std::string& version, char decimal);
 // The text SaveConsensus writes, for tests and the windows' previews.
-std::string ConsensusText(const TSpecimen& config, const std::filesystem::path& fileName, const std::string& version);
+std::string ConsensusText(
+    const TSpecimen& config, const std::filesystem::path& fileName, const std::string& version, char decimal);
 
 // The aligned-data layout: configurations of nLM landmarks in the vek form
 // ("LM=12 Aligned-3") or as a QMX matrix, always with a period. Space

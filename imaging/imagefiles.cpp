@@ -1,6 +1,7 @@
 #include "imaging/imagefiles.h"
 
 #include "fileio/atomicfile.h"
+#include "fileio/filenames.h"
 #include "imaging/imagecodec.h"
 #include "model/exception.h"
 
@@ -30,18 +31,6 @@ constexpr std::int64_t MaxFileBytes = std::int64_t {2} << 30;
 [[noreturn]] void cannotRead(const std::string& path, const std::string& reason)
 {
     throw EvekException("Cannot read image " + path + ": " + reason);
-}
-
-std::string lowerExtension(const std::string& fileName)
-{
-    const size_t slash = fileName.find_last_of("/\\");
-    const size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = fileName.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-        [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return ext;
 }
 
 using TEncoder = std::function<std::string(const QImage&)>;
@@ -189,7 +178,7 @@ QSize MeasureImage(const std::string& path)
     return reading(path, [&] {
         const TImageFile file {std::filesystem::path(path)};
         const std::string head = file.head(4096);
-        switch (codec::SniffFormat(head, lowerExtension(path))) {
+        switch (codec::SniffFormat(head, ImageTypeOf(path))) {
         case TFormat::Jpeg:
             return codec::MeasureJpeg(file, Limits);
         case TFormat::Png:
@@ -226,13 +215,15 @@ QImage LoadImage24(const std::string& path)
 {
     return reading(path, [&] {
         const TImageFile file {std::filesystem::path(path)};
-        return codec::DecodeAny(file.readAll(MaxFileBytes), lowerExtension(path), Limits);
+        return codec::DecodeAny(file.readAll(MaxFileBytes), ImageTypeOf(path), Limits);
     });
 }
 
-bool IsSupportedImageType(const std::string& fileName)
+bool IsSupportedImageType(const std::string& fileName) { return static_cast<bool>(encoderFor(ImageTypeOf(fileName))); }
+
+std::string UnsupportedOutputTypeText(const std::string& fileName)
 {
-    return static_cast<bool>(encoderFor(lowerExtension(fileName)));
+    return "Unsupported output file type (" + UpperExtension(fileName) + ")";
 }
 
 void SaveImage(const QImage& image, const std::string& path, const std::atomic<bool>* stop)
@@ -240,7 +231,7 @@ void SaveImage(const QImage& image, const std::string& path, const std::atomic<b
     auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     if (stopped())
         throw EvekStopped();
-    const std::string ext = lowerExtension(path);
+    const std::string ext = ImageTypeOf(path);
     const TEncoder encode = encoderFor(ext);
     if (!encode)
         throw EvekException("Cannot write " + path + ": unsupported image type (" + ext + ")");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fileio/imagelimits.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -10,13 +12,6 @@
 #include <vector>
 
 namespace vek {
-
-// The largest image the program decodes, in bytes of 32-bit pixels: enough
-// for photographs of 130 megapixels (8256 x 5504, 45 MP, needs 182 MB; a
-// 16-bit TIFF of that size 364 MB), and a bound on what a corrupt or hostile
-// header can make us allocate.
-constexpr int ImageAllocationLimitMB = 512;
-constexpr std::int64_t MaxImagePixels = std::int64_t {ImageAllocationLimitMB} * 1024 * 1024 / 4;
 
 // Sets Qt's image allocation limit to ImageAllocationLimitMB; Qt's default of
 // 128 MB refuses photographs of more than about 33 megapixels. Call once at
@@ -53,6 +48,9 @@ QImage LoadImage24(const std::string& path);
 // names (compared in lower case); false without an extension. Exactly the
 // types of WritableImageFilters().
 bool IsSupportedImageType(const std::string& fileName);
+// What the user is told for a name of another type: "Unsupported output file
+// type (.XYZ)", the extension in upper case.
+std::string UnsupportedOutputTypeText(const std::string& fileName);
 
 // Writes the image in the format its extension names, a JPEG with quality
 // 80, through a temporary file and a rename, so that a failed write leaves an

@@ -528,14 +528,14 @@ TStudyDigest StudyDigest(const TStudyIdentity& study)
     return in.result();
 }
 
-TEstimateRecord EstimateRecord(int target, const TSpecimen& estimated)
+TEstimateRecord EstimateRecord(int target, const TSpecimen& estimated, char decimal)
 {
     TdataList one;
     std::unique_ptr<TSpecimen> copy;
     estimated.CopyTo(copy);
     one.Add(std::move(copy));
     std::ostringstream out;
-    WriteVekData(out, one);
+    WriteVekData(out, one, decimal);
     return {target, out.str()};
 }
 

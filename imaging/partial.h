@@ -84,8 +84,9 @@ struct TEstimateRecord {
 };
 
 // The record of the estimated configuration `estimated`, already named as
-// the save names it, in the vek text of WriteVekData.
-TEstimateRecord EstimateRecord(int target, const TSpecimen& estimated);
+// the save names it, in the vek text of WriteVekData with the decimal
+// character `decimal`.
+TEstimateRecord EstimateRecord(int target, const TSpecimen& estimated, char decimal);
 
 // The partial file of a shard's sums, through the atomic write (a shard
 // killed while it writes leaves no file of that name, or the one of an

@@ -24,14 +24,17 @@ constexpr size_t MaxLandmarksNamed = 3;
 
 std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
 
-std::string coordinateText(double x) { return std::isfinite(x) ? FormatFixed(x, 0, 1) : "not a number"; }
-
-std::string pointText(unsigned i, const Tcoords& p)
+std::string coordinateText(double x, char decimal)
 {
-    return std::to_string(i + 1) + " at (" + coordinateText(p[0]) + ", " + coordinateText(p[1]) + ")";
+    return std::isfinite(x) ? FormatFixed(x, 0, 1, decimal) : "not a number";
 }
 
-void checkLandmarks(TStudyCheck& check, int index, const TSpecimen& s)
+std::string pointText(unsigned i, const Tcoords& p, char decimal)
+{
+    return std::to_string(i + 1) + " at (" + coordinateText(p[0], decimal) + ", " + coordinateText(p[1], decimal) + ")";
+}
+
+void checkLandmarks(TStudyCheck& check, int index, const TSpecimen& s, char decimal)
 {
     const TCheckRow& row = check.Rows[static_cast<size_t>(index)];
     if (s.nDims() != 2 || !s.xy())
@@ -50,7 +53,7 @@ void checkLandmarks(TStudyCheck& check, int index, const TSpecimen& s)
     for (size_t k = 0; k < std::min(outside.size(), MaxLandmarksNamed); ++k) {
         if (k > 0)
             reason += k + 1 == outside.size() ? " and " : ", ";
-        reason += pointText(outside[k], p[outside[k]]);
+        reason += pointText(outside[k], p[outside[k]], decimal);
     }
     if (outside.size() > MaxLandmarksNamed)
         reason += " and " + std::to_string(outside.size() - MaxLandmarksNamed) + " more";
@@ -155,7 +158,7 @@ void CheckPhotographs(TStudyCheck& check, const TdataList& data, const std::stri
             check.AddFlag(i, TCheckFlagKind::ExifOrientation,
                 "EXIF orientation " + std::to_string(orientation) + ": viewers show the photograph "
                     + ExifOrientationText(orientation) + ", while its landmarks are taken on the stored pixels");
-        checkLandmarks(check, i, s);
+        checkLandmarks(check, i, s, options.Decimal);
     }
     checkSizes(check);
     progress.setPercent(100);
@@ -164,7 +167,7 @@ void CheckPhotographs(TStudyCheck& check, const TdataList& data, const std::stri
 TStudyCheck CheckStudy(const TdataList& data, const TSpecimen* consensus, const std::string& dataDir,
     TProgress& progress, const TPhotoCheckOptions& options)
 {
-    TStudyCheck check = CheckShapes(data, consensus);
+    TStudyCheck check = CheckShapes(data, consensus, options.Decimal);
     CheckPhotographs(check, data, dataDir, progress, options);
     return check;
 }

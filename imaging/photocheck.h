@@ -15,6 +15,8 @@ struct TPhotoCheckOptions {
     // reads but whose image data are damaged counts as unreadable. Off, only
     // headers are read: a few milliseconds a photograph.
     bool Decode = false;
+    // The decimal character of the numbers in the reasons.
+    char Decimal = '.';
 };
 
 // The photograph checks of the study check, added to the rows of `check`

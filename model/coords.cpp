@@ -59,12 +59,13 @@ void Txy::CopyTo(std::unique_ptr<Txy>& other) const
         other->PutXY(i, Fxy[static_cast<size_t>(i - 1)]);
 }
 
-void Txy::print(const AddProc& add, int width, int decimal) const
+void Txy::print(const AddProc& add, int width, int decimals, char decimal) const
 {
     add("---" + Fid);
     for (int i = 1; i <= Fn; ++i) {
         const Tcoords& p = Fxy[static_cast<size_t>(i - 1)];
-        add(FormatInt(i, 3) + ' ' + FormatFixed(p[0], width, decimal) + ' ' + FormatFixed(p[1], width, decimal));
+        add(FormatInt(i, 3) + ' ' + FormatFixed(p[0], width, decimals, decimal) + ' '
+            + FormatFixed(p[1], width, decimals, decimal));
     }
 }
 
@@ -108,12 +109,12 @@ void Txyz::CopyTo(std::unique_ptr<Txyz>& other) const
         other->PutXYZ(i, Fxyz[static_cast<size_t>(i - 1)]);
 }
 
-void Txyz::print(const AddProc& add, int width, int decimal) const
+void Txyz::print(const AddProc& add, int width, int decimals, char decimal) const
 {
     for (int i = 1; i <= Fn; ++i) {
         const Tcoords3& p = Fxyz[static_cast<size_t>(i - 1)];
-        add(FormatInt(i, 3) + ' ' + FormatFixed(p[0], width, decimal) + ' ' + FormatFixed(p[1], width, decimal) + ' '
-            + FormatFixed(p[2], width, decimal));
+        add(FormatInt(i, 3) + ' ' + FormatFixed(p[0], width, decimals, decimal) + ' '
+            + FormatFixed(p[1], width, decimals, decimal) + ' ' + FormatFixed(p[2], width, decimals, decimal));
     }
 }
 

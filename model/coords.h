@@ -45,7 +45,9 @@ public:
 
     // Copies the points, not the identifier; other must hold at least n points.
     void CopyTo(std::unique_ptr<Txy>& other) const;
-    void print(const AddProc& add, int width, int decimal) const;
+    // The report lines of the points: number, then each coordinate with
+    // `decimals` decimals in `width` characters, written with `decimal`.
+    void print(const AddProc& add, int width, int decimals, char decimal) const;
 
     // Unchecked access for code whose indices are in range by construction.
     Tcoords* raw() { return Fxy.data(); }
@@ -70,7 +72,7 @@ public:
     void Putij(int i, int j, double xx);
 
     void CopyTo(std::unique_ptr<Txyz>& other) const;
-    void print(const AddProc& add, int width, int decimal) const;
+    void print(const AddProc& add, int width, int decimals, char decimal) const;
 
     Tcoords3* raw() { return Fxyz.data(); }
     const Tcoords3* raw() const { return Fxyz.data(); }

@@ -2,20 +2,11 @@
 
 #include "model/exception.h"
 
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 namespace vek {
-
-namespace {
-std::atomic<char> g_decimal {'.'};
-} // namespace
-
-char DecimalSeparator() { return g_decimal.load(std::memory_order_relaxed); }
-
-void SetDecimalSeparator(char c) { g_decimal.store(c == ',' ? ',' : '.', std::memory_order_relaxed); }
 
 std::optional<double> ParseFloat(std::string_view text, char decimal)
 {

@@ -4,18 +4,14 @@
 #include <string>
 #include <string_view>
 
-// Number text in the program's own conventions, independent of the C locale:
-// the decimal character is the user's choice ("." or ","), set once from the
-// settings and changed from the Options menu.
+// Number text in the program's own conventions, independent of the C locale.
+// The decimal character is the user's choice ("." or ","); it belongs to the
+// workspace that reads or writes, so every routine here takes it.
 namespace vek {
-
-char DecimalSeparator();
-void SetDecimalSeparator(char c);
 
 // A real number in plain or exponent notation with the given decimal
 // character; no blanks, no thousands separators, no "inf" or "nan".
 std::optional<double> ParseFloat(std::string_view text, char decimal);
-inline std::optional<double> ParseFloat(std::string_view text) { return ParseFloat(text, DecimalSeparator()); }
 
 // A decimal integer with an optional sign, within the 32-bit range.
 std::optional<int> ParseInt(std::string_view text);
@@ -25,10 +21,6 @@ std::string NotAFloatText(std::string_view text);
 
 // printf's "%*.*f" with the given decimal character.
 std::string FormatFixed(double x, int width, int decimals, char decimal);
-inline std::string FormatFixed(double x, int width, int decimals)
-{
-    return FormatFixed(x, width, decimals, DecimalSeparator());
-}
 
 // printf's "%*d".
 std::string FormatInt(long long i, int width = 0);

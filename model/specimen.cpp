@@ -388,12 +388,12 @@ void TSpecimen::RestoreOrigScale()
     MinMax();
 }
 
-void TSpecimen::print(const AddProc& add, int width, int decimal) const
+void TSpecimen::print(const AddProc& add, int width, int decimals, char decimal) const
 {
     if (Fxy)
-        Fxy->print(add, width, decimal);
+        Fxy->print(add, width, decimals, decimal);
     else if (Fxyz)
-        Fxyz->print(add, width, decimal);
+        Fxyz->print(add, width, decimals, decimal);
 }
 
 } // namespace vek

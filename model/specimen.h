@@ -115,7 +115,7 @@ public:
     void clear();
     void SaveOrigScale();
     void RestoreOrigScale();
-    void print(const AddProc& add, int width, int decimal) const;
+    void print(const AddProc& add, int width, int decimals, char decimal) const;
 
 private:
     // The texts a specimen may carry besides its identifier, kept apart so

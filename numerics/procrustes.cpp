@@ -105,7 +105,7 @@ template <class P> void projectPoints(P* p, const P* r, unsigned n)
             p[i][j] = (r[i][j] + p[i][j]) - s * r[i][j];
 }
 
-void runGPA(const AddProc& add, TProgress& progress, std::unique_ptr<TSpecimen>& Ref, TdataList& Data,
+void runGPA(const AddProc& add, char decimal, TProgress& progress, std::unique_ptr<TSpecimen>& Ref, TdataList& Data,
     std::unique_ptr<TdataList>& Aligned, TBounds& Bounds, std::unique_ptr<TSpecimen>& Mean)
 {
     const int nSpec = Data.Count();
@@ -158,7 +158,7 @@ void runGPA(const AddProc& add, TProgress& progress, std::unique_ptr<TSpecimen>&
         Mean->Normalize();
         change = Mean->Diff(*Ref);
         progress.setShare((1 - change) * 100);
-        writeLine(add, FormatInt(pass, 5) + ' ' + FormatFixed(change, 10, 8));
+        writeLine(add, FormatInt(pass, 5) + ' ' + FormatFixed(change, 10, 8, decimal));
         Ref->Copy(*Mean);
     } while (!(change < 1e-7) && pass <= 15);
 
@@ -167,12 +167,12 @@ void runGPA(const AddProc& add, TProgress& progress, std::unique_ptr<TSpecimen>&
         add(" ");
         add("Consensus configuration:");
         add(" ");
-        Ref->print(add, 10, 5);
+        Ref->print(add, 10, 5, decimal);
     }
     setBounds(*Ref, *Aligned, Bounds);
 }
 
-void runLsfit(const AddProc& add, TProgress& progress, TSpecimen& Ref, TdataList& Data,
+void runLsfit(const AddProc& add, char decimal, TProgress& progress, TSpecimen& Ref, TdataList& Data,
     std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
 {
     const int nSpec = Data.Count();
@@ -212,7 +212,7 @@ void runLsfit(const AddProc& add, TProgress& progress, TSpecimen& Ref, TdataList
         add(" ");
         add("Normalized reference configuration:");
         add(" ");
-        Ref.print(add, 10, 5);
+        Ref.print(add, 10, 5, decimal);
     }
     setBounds(Ref, *Aligned, Bounds);
 }
@@ -239,13 +239,13 @@ bool computeOrDiscard(TProgress& progress, const std::function<void()>& compute,
 }
 } // namespace
 
-bool ComputeGPA(const AddProc& report, TProgress& progress, std::unique_ptr<TSpecimen>& Ref, TdataList& Data,
-    std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
+bool ComputeGPA(const AddProc& report, char decimal, TProgress& progress, std::unique_ptr<TSpecimen>& Ref,
+    TdataList& Data, std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
 {
     std::unique_ptr<TSpecimen> Mean;
     // A half-built consensus or aligned list is never left behind.
     const bool ok = computeOrDiscard(
-        progress, [&] { runGPA(report, progress, Ref, Data, Aligned, Bounds, Mean); },
+        progress, [&] { runGPA(report, decimal, progress, Ref, Data, Aligned, Bounds, Mean); },
         [&] {
             Mean.reset();
             Aligned.reset();
@@ -255,14 +255,14 @@ bool ComputeGPA(const AddProc& report, TProgress& progress, std::unique_ptr<TSpe
     return ok;
 }
 
-bool lsfit2(const AddProc& report, TProgress& progress, TSpecimen& Ref, TdataList& Data,
+bool lsfit2(const AddProc& report, char decimal, TProgress& progress, TSpecimen& Ref, TdataList& Data,
     std::unique_ptr<TdataList>& Aligned, TBounds& Bounds)
 {
     Aligned.reset();
     Ref.setOrigCentroid(Ref.Centroid());
     Ref.setOrigCsize(Ref.csize());
     return computeOrDiscard(
-        progress, [&] { runLsfit(report, progress, Ref, Data, Aligned, Bounds); }, [&] { Aligned.reset(); });
+        progress, [&] { runLsfit(report, decimal, progress, Ref, Data, Aligned, Bounds); }, [&] { Aligned.reset(); });
 }
 
 void AlignXY(const Txy& X, const TSpecimen& Ref, Txy& Out)

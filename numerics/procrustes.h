@@ -15,18 +15,19 @@ class TProgress;
 // place, replaces Ref by the consensus configuration and Aligned by a new list
 // of aligned specimens projected into the tangent space at the consensus, and
 // sets Bounds around both. Writes its report lines through report when it is
-// not empty, and how far it is through progress, where a stop is heard every
-// pass (EvekStopped). Returns false after running out of memory (the message
-// has then gone through progress, Ref and Aligned are empty); every other
-// error is raised, with Ref and Aligned emptied.
-bool ComputeGPA(const AddProc& report, TProgress& progress, std::unique_ptr<TSpecimen>& Ref, TdataList& Data,
-    std::unique_ptr<TdataList>& Aligned, TBounds& Bounds);
+// not empty, their numbers with the decimal character `decimal`, and how
+// far it is through progress, where a stop is heard every pass
+// (EvekStopped). Returns false after running out of memory (the message has
+// then gone through progress, Ref and Aligned are empty); every other error
+// is raised, with Ref and Aligned emptied.
+bool ComputeGPA(const AddProc& report, char decimal, TProgress& progress, std::unique_ptr<TSpecimen>& Ref,
+    TdataList& Data, std::unique_ptr<TdataList>& Aligned, TBounds& Bounds);
 
 // Least-squares fit of every specimen of Data to the fixed reference Ref, in
 // one pass. Ref is normalised in place after its centroid and centroid size
 // have been kept as its original ones. Results, report and failures as for
 // ComputeGPA, except that Ref stays.
-bool lsfit2(const AddProc& report, TProgress& progress, TSpecimen& Ref, TdataList& Data,
+bool lsfit2(const AddProc& report, char decimal, TProgress& progress, TSpecimen& Ref, TdataList& Data,
     std::unique_ptr<TdataList>& Aligned, TBounds& Bounds);
 
 // 2-D least-squares similarity fit of the points X onto Ref (taken relative

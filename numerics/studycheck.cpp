@@ -149,7 +149,7 @@ double median(std::vector<double> v)
     return (*std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid)) + upper) / 2;
 }
 
-std::string fixed3(double x) { return FormatFixed(x, 0, 3); }
+std::string fixed3(double x, char decimal) { return FormatFixed(x, 0, 3, decimal); }
 
 std::string pairText(const std::vector<std::pair<unsigned, unsigned>>& pairs)
 {
@@ -162,9 +162,9 @@ std::string pairText(const std::vector<std::pair<unsigned, unsigned>>& pairs)
     return s;
 }
 
-std::string swapReason(const std::vector<std::pair<unsigned, unsigned>>& pairs, double from, double to)
+std::string swapReason(const std::vector<std::pair<unsigned, unsigned>>& pairs, double from, double to, char decimal)
 {
-    const std::string fall = "distance " + fixed3(from) + " falls to " + fixed3(to) + " when ";
+    const std::string fall = "distance " + fixed3(from, decimal) + " falls to " + fixed3(to, decimal) + " when ";
     if (pairs.size() == 1)
         return "landmarks " + std::to_string(pairs[0].first + 1) + " and " + std::to_string(pairs[0].second + 1)
             + " swapped? " + fall + "they are exchanged";
@@ -193,7 +193,7 @@ std::unique_ptr<TSpecimen> unitConsensusByGPA(const TdataList& data, const std::
     std::unique_ptr<TdataList> aligned;
     TBounds bounds;
     TQuietProgress quiet;
-    if (!ComputeGPA(AddProc(), quiet, ref, work, aligned, bounds))
+    if (!ComputeGPA(AddProc(), '.', quiet, ref, work, aligned, bounds))
         throw EvekException("Out of memory allocating arrays");
     return ref;
 }
@@ -266,7 +266,7 @@ void TStudyCheck::AddFlag(int index, TCheckFlagKind kind, std::string reason)
     flags.insert(at, TCheckFlag {kind, std::move(reason)});
 }
 
-TStudyCheck CheckShapes(const TdataList& data, const TSpecimen* consensus)
+TStudyCheck CheckShapes(const TdataList& data, const TSpecimen* consensus, char decimal)
 {
     TStudyCheck check;
     const int nSpec = data.Count();
@@ -352,12 +352,12 @@ TStudyCheck CheckShapes(const TdataList& data, const TSpecimen* consensus)
         const bool swapped = !swaps.pairs.empty() && swaps.distance < FaultRatio * d;
         if (reflected && (!swapped || mirrored <= swaps.distance))
             check.AddFlag(i, TCheckFlagKind::Reflected,
-                "reflected? distance " + fixed3(d) + " falls to " + fixed3(mirrored)
+                "reflected? distance " + fixed3(d, decimal) + " falls to " + fixed3(mirrored, decimal)
                     + " when the specimen is mirrored (a flip of y or a mirrored photograph)");
         else if (swapped) {
             auto named = swaps.pairs;
             std::sort(named.begin(), named.end());
-            check.AddFlag(i, TCheckFlagKind::SwappedLandmarks, swapReason(named, d, swaps.distance));
+            check.AddFlag(i, TCheckFlagKind::SwappedLandmarks, swapReason(named, d, swaps.distance, decimal));
         }
     }
     return check;

@@ -106,8 +106,9 @@ constexpr double SwapStepRatio = 0.75;
 // data set is not changed; the centroid sizes are those of its coordinates,
 // so pass it in data-file units. Raises EvekException for 3-D data, for
 // specimens of different landmark counts and for a consensus of another
-// landmark count or without size.
-TStudyCheck CheckShapes(const TdataList& data, const TSpecimen* consensus);
+// landmark count or without size. The reasons write their numbers with
+// `decimal`.
+TStudyCheck CheckShapes(const TdataList& data, const TSpecimen* consensus, char decimal);
 
 // check.csv: a header row, then one row per specimen: Number, ID,
 // Photograph, Width, Height, Centroid size, Procrustes distance, Outlier

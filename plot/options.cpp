@@ -25,12 +25,11 @@ void noteBadValue(std::string* errors, const std::string& what, const char* key,
 
 // A typed read that gives the default, and a message, for a value that does
 // not convert.
-template <typename T>
-T readOrDefault(T (*read)(const TIniFile&, const std::string&, const std::string&, T), const TIniFile& ini,
-    const std::string& section, const char* key, T def, std::string* errors)
+template <typename T, typename Read>
+T readOrDefault(const Read& read, const std::string& section, const char* key, T def, std::string* errors)
 {
     try {
-        return read(ini, section, key, def);
+        return read();
     } catch (const EvekException& e) {
         noteBadValue(errors, e.what(), key, section);
         return def;
@@ -39,17 +38,19 @@ T readOrDefault(T (*read)(const TIniFile&, const std::string&, const std::string
 
 int readInteger(const TIniFile& ini, const std::string& section, const char* key, int def, std::string* errors)
 {
-    return readOrDefault(&IniReadInteger, ini, section, key, def, errors);
+    return readOrDefault([&] { return IniReadInteger(ini, section, key, def); }, section, key, def, errors);
 }
 
-double readFloat(const TIniFile& ini, const std::string& section, const char* key, double def, std::string* errors)
+double readFloat(
+    const TIniFile& ini, const std::string& section, const char* key, double def, char decimal, std::string* errors)
 {
-    return readOrDefault(&IniReadFloat, ini, section, key, def, errors);
+    return readOrDefault([&] { return IniReadFloat(ini, section, key, def, decimal); }, section, key, def, errors);
 }
 
 } // namespace
 
-TOptions::TOptions(const TIniFile& ini, std::string section, std::string* readErrors) : name(std::move(section))
+TOptions::TOptions(const TIniFile& ini, std::string section, char /*decimal: no reals*/, std::string* readErrors)
+    : name(std::move(section))
 {
     std::string* e = readErrors;
     radius = readInteger(ini, name, "Radius", 3, e);
@@ -85,61 +86,61 @@ void TOptions::savePlotKeys(TIniFile& ini) const
     IniWriteInteger(ini, name, "CurveColor", CurveColor);
 }
 
-void TOptions::Save(TIniFile& ini) const
+void TOptions::Save(TIniFile& ini, char /*decimal: no reals*/) const
 {
     const TIniFile::TUpdate once(ini); // one write of the file for the whole set
     savePlotKeys(ini);
 }
 
-std::unique_ptr<TOptions> TOptions::Recreate(const TIniFile& ini) const
+std::unique_ptr<TOptions> TOptions::Recreate(const TIniFile& ini, char decimal) const
 {
-    return std::make_unique<TOptions>(ini, name);
+    return std::make_unique<TOptions>(ini, name, decimal);
 }
 
 // The arrow keys are read before the plot keys, as the file lists them.
 TOptionsConsen::ArrowKeys TOptionsConsen::readArrowKeys(
-    const TIniFile& ini, const std::string& section, std::string* readErrors)
+    const TIniFile& ini, const std::string& section, char decimal, std::string* readErrors)
 {
     ArrowKeys a {};
     a.color = readInteger(ini, section, "ArrowColor", 32768, readErrors);
     a.width = readInteger(ini, section, "ArrowWidth", 1, readErrors);
     a.style = static_cast<TPenStyle>(readInteger(ini, section, "ArrowStyle", 1, readErrors));
-    a.maxProp = readFloat(ini, section, "MaxArrowProp", 30, readErrors);
+    a.maxProp = readFloat(ini, section, "MaxArrowProp", 30, decimal, readErrors);
     return a;
 }
 
-TOptionsConsen::TOptionsConsen(const TIniFile& ini, std::string section, std::string* readErrors)
-    : TOptionsConsen(ini, section, readArrowKeys(ini, section, readErrors), readErrors)
+TOptionsConsen::TOptionsConsen(const TIniFile& ini, std::string section, char decimal, std::string* readErrors)
+    : TOptionsConsen(ini, section, decimal, readArrowKeys(ini, section, decimal, readErrors), readErrors)
 {
 }
 
 TOptionsConsen::TOptionsConsen(
-    const TIniFile& ini, std::string section, const ArrowKeys& arrows, std::string* readErrors)
-    : TOptions(ini, std::move(section), readErrors), ArrowWidth(arrows.width), ArrowColor(arrows.color),
+    const TIniFile& ini, std::string section, char decimal, const ArrowKeys& arrows, std::string* readErrors)
+    : TOptions(ini, std::move(section), decimal, readErrors), ArrowWidth(arrows.width), ArrowColor(arrows.color),
       ArrowStyle(arrows.style), MaxArrowProp(arrows.maxProp)
 {
     ClampArrowKeys(*this);
 }
 
-void TOptionsConsen::Save(TIniFile& ini) const
+void TOptionsConsen::Save(TIniFile& ini, char decimal) const
 {
     const TIniFile::TUpdate once(ini);
     IniWriteInteger(ini, name, "ArrowColor", ArrowColor);
     IniWriteInteger(ini, name, "ArrowWidth", ArrowWidth);
     IniWriteInteger(ini, name, "ArrowStyle", static_cast<int>(ArrowStyle));
-    IniWriteFloat(ini, name, "MaxArrowProp", MaxArrowProp);
+    IniWriteFloat(ini, name, "MaxArrowProp", MaxArrowProp, decimal);
     savePlotKeys(ini);
 }
 
-std::unique_ptr<TOptions> TOptionsConsen::Recreate(const TIniFile& ini) const
+std::unique_ptr<TOptions> TOptionsConsen::Recreate(const TIniFile& ini, char decimal) const
 {
-    return std::make_unique<TOptionsConsen>(ini, name);
+    return std::make_unique<TOptionsConsen>(ini, name, decimal);
 }
 
-void ResetPlotOptions(TIniFile& ini, std::unique_ptr<TOptions>& options)
+void ResetPlotOptions(TIniFile& ini, char decimal, std::unique_ptr<TOptions>& options)
 {
     ini.EraseSection(options->name);
-    options = options->Recreate(ini);
+    options = options->Recreate(ini, decimal);
 }
 
 } // namespace vek

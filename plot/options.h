@@ -26,18 +26,18 @@ extern const std::array<TPenStyleName, 5> PenStyleNames;
 enum class TPlotOptionsKind { Consensus, Specimens, Average, Unwarp, EstimatedConfigs, EstimImage };
 inline constexpr int kPlotOptionsKindCount = 6;
 
-// The option set of one plot window, read from and saved to its section. A
-// stored value that does not convert gives just its own key the default; the
-// messages about such values are added to readErrors when it is given, one
-// paragraph each.
+// The option set of one plot window, read from and saved to its section,
+// reals with the decimal character `decimal`. A stored value that does not
+// convert gives just its own key the default; the messages about such values
+// are added to readErrors when it is given, one paragraph each.
 class TOptions {
 public:
-    TOptions(const TIniFile& ini, std::string section, std::string* readErrors = nullptr);
+    TOptions(const TIniFile& ini, std::string section, char decimal, std::string* readErrors = nullptr);
     virtual ~TOptions() = default;
 
-    virtual void Save(TIniFile& ini) const;
+    virtual void Save(TIniFile& ini, char decimal) const;
     // A new set of the same class read from the same section.
-    virtual std::unique_ptr<TOptions> Recreate(const TIniFile& ini) const;
+    virtual std::unique_ptr<TOptions> Recreate(const TIniFile& ini, char decimal) const;
 
     std::string name;
     int radius = 3;
@@ -60,9 +60,9 @@ protected:
 
 class TOptionsConsen : public TOptions {
 public:
-    TOptionsConsen(const TIniFile& ini, std::string section, std::string* readErrors = nullptr);
-    void Save(TIniFile& ini) const override;
-    std::unique_ptr<TOptions> Recreate(const TIniFile& ini) const override;
+    TOptionsConsen(const TIniFile& ini, std::string section, char decimal, std::string* readErrors = nullptr);
+    void Save(TIniFile& ini, char decimal) const override;
+    std::unique_ptr<TOptions> Recreate(const TIniFile& ini, char decimal) const override;
 
     int ArrowWidth = 1;
     TColor ArrowColor = 32768;
@@ -76,20 +76,22 @@ private:
         TPenStyle style;
         double maxProp;
     };
-    TOptionsConsen(const TIniFile& ini, std::string section, const ArrowKeys& arrows, std::string* readErrors);
-    static ArrowKeys readArrowKeys(const TIniFile& ini, const std::string& section, std::string* readErrors);
+    TOptionsConsen(
+        const TIniFile& ini, std::string section, char decimal, const ArrowKeys& arrows, std::string* readErrors);
+    static ArrowKeys readArrowKeys(
+        const TIniFile& ini, const std::string& section, char decimal, std::string* readErrors);
 };
 
 // Each window has its own option type; they add nothing stored.
 template <int Tag> class TTaggedOptions : public TOptions {
 public:
-    TTaggedOptions(const TIniFile& ini, std::string section, std::string* readErrors = nullptr)
-        : TOptions(ini, std::move(section), readErrors)
+    TTaggedOptions(const TIniFile& ini, std::string section, char decimal, std::string* readErrors = nullptr)
+        : TOptions(ini, std::move(section), decimal, readErrors)
     {
     }
-    std::unique_ptr<TOptions> Recreate(const TIniFile& ini) const override
+    std::unique_ptr<TOptions> Recreate(const TIniFile& ini, char decimal) const override
     {
-        return std::make_unique<TTaggedOptions>(ini, name);
+        return std::make_unique<TTaggedOptions>(ini, name, decimal);
     }
 };
 using TPlotUnWarpOptions = TTaggedOptions<1>;
@@ -99,6 +101,6 @@ using TPlotEstimImageOptions = TTaggedOptions<4>;
 
 // Erases the set's section from the file and gives a fresh set of the same
 // class: every value is the default.
-void ResetPlotOptions(TIniFile& ini, std::unique_ptr<TOptions>& options);
+void ResetPlotOptions(TIniFile& ini, char decimal, std::unique_ptr<TOptions>& options);
 
 } // namespace vek

@@ -1,6 +1,6 @@
 #include "plot/plots.h"
 
-#include "imaging/imagefiles.h"
+#include "fileio/imagelimits.h"
 #include "model/exception.h"
 #include "model/specimen.h"
 

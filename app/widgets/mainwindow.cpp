@@ -483,7 +483,7 @@ void TVekoraF::updateActions()
     FCheckStudy->setEnabled(v.usable(TCommand::CheckStudy));
     // the window goes on working while a step runs
     setCursor(v.busy() ? Qt::BusyCursor : Qt::ArrowCursor);
-    (DecimalSeparator() == ',' ? FDecimalComma : FDecimalPeriod)->setChecked(true);
+    (FCore.decimalChar() == ',' ? FDecimalComma : FDecimalPeriod)->setChecked(true);
     FModes[static_cast<std::size_t>(v.modesMenu)]->setChecked(true);
     FPages->tabBar()->setEnabled(v.modesUsable());
     for (QAction* a : FModes)
@@ -608,7 +608,7 @@ void TVekoraF::ImageAdjustmentsMenuClick()
         return;
     const TWorkspace& ws = FCore.workspace();
     TDeltaF dialog(
-        ws.DeltaX(), ws.DeltaY(), FormatGeneral(ws.SizeFactor(), DecimalSeparator()),
+        ws.DeltaX(), ws.DeltaY(), FormatGeneral(ws.SizeFactor(), FCore.decimalChar()),
         [this](const std::string& x, const std::string& y, const std::string& size) {
             return FCore.SetImageAdjustments(x, y, size);
         },

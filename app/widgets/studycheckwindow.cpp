@@ -178,6 +178,7 @@ void TStudyCheckF::fill()
     FTable->clearContents();
     FTable->setRowCount(static_cast<int>(FCheck.Rows.size()));
     int outliers = 0;
+    const char decimal = FCore.decimalChar();
     for (int r = 0; r < static_cast<int>(FCheck.Rows.size()); ++r) {
         const TCheckRow& row = FCheck.Rows[static_cast<size_t>(r)];
         outliers += row.Outlier ? 1 : 0;
@@ -188,9 +189,9 @@ void TStudyCheckF::fill()
             new QTableWidgetItem(ToQString(row.Photograph)),
             new TNumberItem(sized ? QStringLiteral("%1 x %2").arg(row.PhotoWidth).arg(row.PhotoHeight) : QString(),
                 sized ? double(row.PhotoWidth) * row.PhotoHeight : std::nan("")),
-            new TNumberItem(ToQString(FormatFixed(row.Csize, 0, 2)), row.Csize),
-            new TNumberItem(
-                std::isnan(row.Distance) ? QString() : ToQString(FormatFixed(row.Distance, 0, 4)), row.Distance),
+            new TNumberItem(ToQString(FormatFixed(row.Csize, 0, 2, decimal)), row.Csize),
+            new TNumberItem(std::isnan(row.Distance) ? QString() : ToQString(FormatFixed(row.Distance, 0, 4, decimal)),
+                row.Distance),
             new QTableWidgetItem(row.Outlier ? QStringLiteral("outlier") : QString()),
             new QTableWidgetItem(joined(row, false)),
             new QTableWidgetItem(joined(row, true)),
@@ -232,8 +233,8 @@ void TStudyCheckF::fill()
     if (!std::isnan(FCheck.OutlierLimit))
         text += QStringLiteral(" (Procrustes distance beyond %1: the median %2 plus three scaled median absolute "
                                "deviations)")
-                    .arg(ToQString(FormatFixed(FCheck.OutlierLimit, 0, 4)),
-                        ToQString(FormatFixed(FCheck.MedianDistance, 0, 4)));
+                    .arg(ToQString(FormatFixed(FCheck.OutlierLimit, 0, 4, decimal)),
+                        ToQString(FormatFixed(FCheck.MedianDistance, 0, 4, decimal)));
     text += QStringLiteral(". Double-click a specimen to plot it.");
     FSummary->setText(text);
 }

@@ -196,7 +196,7 @@ TOutcome TUserActions::SaveEstimates()
         }
         if (IsSupportedImageType(base + type))
             break;
-        FUi.ErrorMessage("Unsupported output file type (" + type + ")");
+        FUi.ErrorMessage(UnsupportedOutputTypeText(base + type));
     }
     TFileDialogRequest request;
     request.title = "Save estimated data & images";

@@ -14,14 +14,14 @@ namespace {
 const std::string kSection = "DeformationGrid";
 } // namespace
 
-TGridSettings ReadGridSettings(const TIniFile* ini, const std::string& window)
+TGridSettings ReadGridSettings(const TIniFile* ini, const std::string& window, char decimal)
 {
     TGridSettings s;
     if (!ini)
         return s;
     s.Shown = IniReadBool(*ini, kSection, window, s.Shown);
     try {
-        const double m = IniReadFloat(*ini, kSection, window + "Magnification", s.Magnification);
+        const double m = IniReadFloat(*ini, kSection, window + "Magnification", s.Magnification, decimal);
         if (m >= 0 && m <= kMaxGridMagnification)
             s.Magnification = m;
     } catch (const std::exception&) {
@@ -30,12 +30,12 @@ TGridSettings ReadGridSettings(const TIniFile* ini, const std::string& window)
     return s;
 }
 
-void WriteGridSettings(TIniFile* ini, const std::string& window, const TGridSettings& s)
+void WriteGridSettings(TIniFile* ini, const std::string& window, const TGridSettings& s, char decimal)
 {
     if (!ini)
         return;
     IniWriteBool(*ini, kSection, window, s.Shown);
-    IniWriteFloat(*ini, kSection, window + "Magnification", s.Magnification);
+    IniWriteFloat(*ini, kSection, window + "Magnification", s.Magnification, decimal);
 }
 
 TGridLayout GridLayoutFor(double magnification)

@@ -21,12 +21,13 @@ struct TGridSettings {
 };
 inline constexpr double kMaxGridMagnification = 20;
 
-// The stored settings; a value that does not read, or a magnification out
-// of range, gives its default. No settings file: the defaults.
-TGridSettings ReadGridSettings(const TIniFile* ini, const std::string& window);
+// The stored settings, the magnification written with `decimal`; a value
+// that does not read, or a magnification out of range, gives its default. No
+// settings file: the defaults.
+TGridSettings ReadGridSettings(const TIniFile* ini, const std::string& window, char decimal);
 // Keeps the settings (a settings file that cannot be written keeps its
 // reason, as for every setting).
-void WriteGridSettings(TIniFile* ini, const std::string& window, const TGridSettings& settings);
+void WriteGridSettings(TIniFile* ini, const std::string& window, const TGridSettings& settings, char decimal);
 
 // The grid's layout for a magnification.
 TGridLayout GridLayoutFor(double magnification);

@@ -4,6 +4,7 @@
 #include "dialogs/widgets/placement.h"
 #include "dialogs/widgets/widgetui.h"
 #include "model/numfmt.h"
+#include "plot/optionranges.h"
 #include "plot/widgets/spinedit.h"
 
 #include <QAction>
@@ -120,9 +121,11 @@ void TPlotOptionsDialog::buildControls()
         return s;
     };
 
+    using namespace OptionRange;
+
     // Margins.
-    FXMarg = spin("XMargSpin", 0, 99, 2, "Change amount of space in X margins");
-    FYMarg = spin("YMargSpin", 0, 99, 2, "Change amount of space in Y margins");
+    FXMarg = spin("XMargSpin", MarginMin, MarginMax, 2, "Change amount of space in X margins");
+    FYMarg = spin("YMargSpin", MarginMin, MarginMax, 2, "Change amount of space in Y margins");
     auto* margins = new QGroupBox(QStringLiteral("Margins:"), this);
     auto* marginGrid = new QGridLayout(margins);
     marginGrid->addWidget(label("X", FXMarg), 0, 0);
@@ -133,14 +136,14 @@ void TPlotOptionsDialog::buildControls()
     marginGrid->setRowStretch(2, 1);
 
     // Points and their labels.
-    FRadius = spin("RadiusSpin", FMember.radiusMin, 99, 2, "Radius of dot at landmark");
+    FRadius = spin("RadiusSpin", FMember.radiusMin, RadiusMax, 2, "Radius of dot at landmark");
     FPointFill = new QCheckBox(QStringLiteral("Fill"), this);
     FPointFill->setObjectName(QStringLiteral("PointFillCheck"));
     FPointFill->setToolTip(QStringLiteral("Show landmarks as solid dots?"));
     FLabelPoints = new QCheckBox(QStringLiteral("Label points"), this);
     FLabelPoints->setObjectName(QStringLiteral("LabelPointsCheck"));
     FLabelPoints->setToolTip(QStringLiteral("Label the landmarks?"));
-    FLabelSize = spin("LabelSizeSpin", 3, 72, 2, "Size of labels in points");
+    FLabelSize = spin("LabelSizeSpin", LabelSizeMin, LabelSizeMax, 2, "Size of labels in points");
     auto* points = new QGroupBox(QStringLiteral("Points:"), this);
     auto* pointGrid = new QGridLayout(points);
     pointGrid->addWidget(label("Radius", FRadius), 0, 0);
@@ -166,7 +169,8 @@ void TPlotOptionsDialog::buildControls()
     QGroupBox* lineGroup = nullptr;
     if (FMember.line != None) {
         const bool arrows = FMember.line == Arrows;
-        FWidth = spin("WidthSpin", arrows ? 0 : 1, 9, 1, arrows ? "Width of arrows" : nullptr);
+        FWidth = spin("WidthSpin", arrows ? ArrowWidthMin : CurveWidthMin, arrows ? ArrowWidthMax : CurveWidthMax, 1,
+            arrows ? "Width of arrows" : nullptr);
         FStyle = new QComboBox(this);
         FStyle->setObjectName(arrows ? QStringLiteral("ArrowStyleCombo") : QStringLiteral("CurveStyleCombo"));
         FStyle->setToolTip(QStringLiteral("Line style"));
@@ -276,6 +280,8 @@ void TPlotOptionsDialog::showPendingColor(TColorSlot slot)
     b->setIconSize(QSize(side, side));
 }
 
+char TPlotOptionsDialog::decimalChar() const { return FLink.decimal ? FLink.decimal() : '.'; }
+
 void TPlotOptionsDialog::widthChanged(int width)
 {
     // Only one-pixel lines are drawn with a pattern.
@@ -304,7 +310,7 @@ void TPlotOptionsDialog::FillControls()
                 FStyle->setCurrentIndex(FStyle->findText(Text(s.name)));
     }
     if (auto* c = dynamic_cast<TOptionsConsen*>(o); c && FMaxArrow)
-        FMaxArrow->setText(ToQString(FormatFixed(c->MaxArrowProp, 5, 2)));
+        FMaxArrow->setText(ToQString(FormatFixed(c->MaxArrowProp, 5, 2, decimalChar())));
     for (int slot = 0; slot < SlotCount; ++slot)
         showPendingColor(static_cast<TColorSlot>(slot));
 }
@@ -316,7 +322,7 @@ bool TPlotOptionsDialog::ApplyChanges()
     std::optional<double> maxArrow;
     if (FMaxArrow) {
         const QString text = FMaxArrow->text();
-        maxArrow = ParseFloat(FromQString(text.trimmed()));
+        maxArrow = ParseFloat(FromQString(text.trimmed()), decimalChar());
         if (!maxArrow) {
             const std::string message = NotAFloatText(FromQString(text));
             if (FLink.errorMessage)
@@ -353,7 +359,7 @@ bool TPlotOptionsDialog::ApplyChanges()
 
     if (auto* c = dynamic_cast<TOptionsConsen*>(o); c && maxArrow) {
         c->MaxArrowProp = *maxArrow;
-        FMaxArrow->setText(ToQString(FormatFixed(c->MaxArrowProp, 5, 2)));
+        FMaxArrow->setText(ToQString(FormatFixed(c->MaxArrowProp, 5, 2, decimalChar())));
     }
 
     if (FLink.redraw)

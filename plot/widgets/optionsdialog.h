@@ -33,6 +33,9 @@ struct TPlotOptionsLink {
     std::function<void(const std::string&)> errorMessage;
     // Where the dialog's placement goes; none: nowhere.
     TIniFile* settings = nullptr;
+    // The decimal character "Max length" is shown and read with, asked each
+    // time since the Options menu may change it; empty: a period.
+    std::function<char()> decimal;
 };
 
 // The line the third group edits: the consensus plot's displacement arrows,
@@ -96,6 +99,7 @@ private:
     void chooseColor(TColorSlot slot);
     void showPendingColor(TColorSlot slot);
     void widthChanged(int width);
+    char decimalChar() const;
 
     TPlotOptionsMember FMember;
     TPlotOptionsLink FLink;

@@ -9,8 +9,15 @@
 
 namespace vek {
 
-const TPlotWindowSpec TPlotAveF::Spec
-    = {"PlotAveF", "Plot average", 14, TPlotOptionsKind::Average, WinPlotAve, false, true, true};
+const TPlotWindowSpec TPlotAveF::Spec = {
+    .name = "PlotAveF",
+    .caption = "Plot average",
+    .helpContext = 14,
+    .options = TPlotOptionsKind::Average,
+    .flag = WinPlotAve,
+    .closeButton = true,
+    .hidesOnClose = true,
+};
 
 TPlotAveF::TPlotAveF(TPlotWindowEnv env, QWidget* parent) : TImageWindow(Spec, std::move(env), parent)
 {

@@ -42,11 +42,18 @@ std::unique_ptr<TSpecimen> meanOf(const TdataList& aligned)
 
 } // namespace
 
-const TPlotWindowSpec TPlotConF::Spec
-    = {"PlotConF", "Plot consensus", 12, TPlotOptionsKind::Consensus, WinPlotCon, false, true};
+const TPlotWindowSpec TPlotConF::Spec = {
+    .name = "PlotConF",
+    .caption = "Plot consensus",
+    .helpContext = 12,
+    .options = TPlotOptionsKind::Consensus,
+    .flag = WinPlotCon,
+    .closeButton = true,
+};
 
 TPlotConF::TPlotConF(TPlotWindowEnv env, QWidget* parent)
-    : TPlotWindow(Spec, std::move(env), parent), FGridSettings(ReadGridSettings(core().settings(), kGridKey)),
+    : TPlotWindow(Spec, std::move(env), parent),
+      FGridSettings(ReadGridSettings(core().settings(), kGridKey, core().decimalChar())),
       FGrid(std::make_unique<TDeformationGrid>())
 {
     setCaptionByMode("Consensus", "Target");
@@ -108,7 +115,7 @@ bool TPlotConF::gridShown() const { return FGridItem->isChecked(); }
 void TPlotConF::DeformationGridClick()
 {
     FGridSettings.Shown = FGridItem->isChecked();
-    WriteGridSettings(core().settings(), kGridKey, FGridSettings);
+    WriteGridSettings(core().settings(), kGridKey, FGridSettings, core().decimalChar());
     redraw();
 }
 
@@ -118,7 +125,7 @@ void TPlotConF::GridMagnificationClick()
     if (!m)
         return;
     FGridSettings.Magnification = *m;
-    WriteGridSettings(core().settings(), kGridKey, FGridSettings);
+    WriteGridSettings(core().settings(), kGridKey, FGridSettings, core().decimalChar());
     if (!FGridItem->isChecked()) {
         FGridItem->setChecked(true);
         DeformationGridClick();

@@ -42,11 +42,19 @@ std::vector<double> drawnFrom(const TSpecimen& s, int number)
 
 } // namespace
 
-const TPlotWindowSpec TPlotDataF::Spec
-    = {"PlotDataF", "Plot specimens", 10, TPlotOptionsKind::Specimens, WinPlotData, true, true};
+const TPlotWindowSpec TPlotDataF::Spec = {
+    .name = "PlotDataF",
+    .caption = "Plot specimens",
+    .helpContext = 10,
+    .options = TPlotOptionsKind::Specimens,
+    .flag = WinPlotData,
+    .spinner = true,
+    .closeButton = true,
+};
 
 TPlotDataF::TPlotDataF(TPlotWindowEnv env, QWidget* parent)
-    : TPlotWindow(Spec, std::move(env), parent), FGridSettings(ReadGridSettings(core().settings(), kGridKey)),
+    : TPlotWindow(Spec, std::move(env), parent),
+      FGridSettings(ReadGridSettings(core().settings(), kGridKey, core().decimalChar())),
       FGrid(std::make_unique<TDeformationGrid>())
 {
     using C = TPlotCommand;
@@ -100,7 +108,7 @@ void TPlotDataF::updateCommands()
 void TPlotDataF::DeformationGridClick()
 {
     FGridSettings.Shown = FGridItem->isChecked();
-    WriteGridSettings(core().settings(), kGridKey, FGridSettings);
+    WriteGridSettings(core().settings(), kGridKey, FGridSettings, core().decimalChar());
     optionsChanged();
 }
 

@@ -17,8 +17,15 @@
 
 namespace vek {
 
-const TPlotWindowSpec TPlotEstimatedConfigsF::Spec = {"PlotEstimatedConfigsF", "Plot estimated configurations", 10,
-    TPlotOptionsKind::EstimatedConfigs, WinPlotEstConfigs, true, true};
+const TPlotWindowSpec TPlotEstimatedConfigsF::Spec = {
+    .name = "PlotEstimatedConfigsF",
+    .caption = "Plot estimated configurations",
+    .helpContext = 10,
+    .options = TPlotOptionsKind::EstimatedConfigs,
+    .flag = WinPlotEstConfigs,
+    .spinner = true,
+    .closeButton = true,
+};
 
 TPlotEstimatedConfigsF::TPlotEstimatedConfigsF(TPlotWindowEnv env, QWidget* parent)
     : TPlotWindow(Spec, std::move(env), parent)

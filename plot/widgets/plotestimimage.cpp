@@ -9,8 +9,14 @@
 
 namespace vek {
 
-const TPlotWindowSpec TPlotEstimImageF::Spec
-    = {"PlotEstimImageF", "Estimate images", 14, TPlotOptionsKind::EstimImage, WinPlotEstImage, true, false};
+const TPlotWindowSpec TPlotEstimImageF::Spec = {
+    .name = "PlotEstimImageF",
+    .caption = "Estimate images",
+    .helpContext = 14,
+    .options = TPlotOptionsKind::EstimImage,
+    .flag = WinPlotEstImage,
+    .spinner = true,
+};
 
 TPlotEstimImageF::TPlotEstimImageF(TPlotWindowEnv env, QWidget* parent) : TImageWindow(Spec, std::move(env), parent)
 {

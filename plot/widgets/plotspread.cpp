@@ -6,9 +6,21 @@
 namespace vek {
 
 const TPlotWindowSpec TPlotDeviationF::Spec = {
-    "PlotDeviationF", "Standard deviation image", 14, TPlotOptionsKind::Average, WinPlotDeviation, false, true, false};
-const TPlotWindowSpec TPlotCoverageF::Spec
-    = {"PlotCoverageF", "Coverage image", 14, TPlotOptionsKind::Average, WinPlotCoverage, false, true, false};
+    .name = "PlotDeviationF",
+    .caption = "Standard deviation image",
+    .helpContext = 14,
+    .options = TPlotOptionsKind::Average,
+    .flag = WinPlotDeviation,
+    .closeButton = true,
+};
+const TPlotWindowSpec TPlotCoverageF::Spec = {
+    .name = "PlotCoverageF",
+    .caption = "Coverage image",
+    .helpContext = 14,
+    .options = TPlotOptionsKind::Average,
+    .flag = WinPlotCoverage,
+    .closeButton = true,
+};
 
 TPlotSpreadF::TPlotSpreadF(const TPlotWindowSpec& spec, TPlotWindowEnv env, QWidget* parent)
     : TImageWindow(spec, std::move(env), parent)

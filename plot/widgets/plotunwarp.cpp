@@ -8,8 +8,15 @@
 
 namespace vek {
 
-const TPlotWindowSpec TPlotUnwarpF::Spec
-    = {"PlotUnwarpF", "Unwarp images", 14, TPlotOptionsKind::Unwarp, WinPlotUnwarp, true, true};
+const TPlotWindowSpec TPlotUnwarpF::Spec = {
+    .name = "PlotUnwarpF",
+    .caption = "Unwarp images",
+    .helpContext = 14,
+    .options = TPlotOptionsKind::Unwarp,
+    .flag = WinPlotUnwarp,
+    .spinner = true,
+    .closeButton = true,
+};
 
 TPlotUnwarpF::TPlotUnwarpF(TPlotWindowEnv env, QWidget* parent) : TImageWindow(Spec, std::move(env), parent)
 {

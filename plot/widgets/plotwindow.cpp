@@ -275,6 +275,7 @@ void TPlotWindow::OptionsClick()
         link.redraw = [this] { optionsChanged(); };
         link.errorMessage = [this](const std::string& text) { FEnv.actions.ui().ErrorMessage(text); };
         link.settings = FEnv.core.settings();
+        link.decimal = [this] { return FEnv.core.decimalChar(); };
         FOptionsDialog = makeOptionsDialog(FSpec.options, std::move(link), this);
     }
     FOptionsDialog->show();

@@ -32,8 +32,8 @@ struct TPlotWindowSpec {
     int helpContext; // F1
     TPlotOptionsKind options; // its option set and option dialog
     TWindowFlag flag; // its place in the main window's registry
-    bool spinner; // "Specimen:" and a number spinner in the control panel
-    bool closeButton; // the close button in the control panel
+    bool spinner = false; // "Specimen:" and a number spinner in the control panel
+    bool closeButton = false; // the close button in the control panel
     // Closing only hides the window: it writes no placement and stays.
     bool hidesOnClose = false;
 };

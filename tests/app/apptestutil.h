@@ -63,8 +63,6 @@ struct TAppFixture {
 
     // "Data ..." on `file`.
     vek::TOutcome openData(const std::string& file) { return core->OpenDataFile(file); }
-
-    ~TAppFixture() { vek::SetDecimalSeparator('.'); }
 };
 
 // A vek text of `n` specimens of `lm` landmarks, slightly different from each other.

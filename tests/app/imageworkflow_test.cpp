@@ -261,7 +261,7 @@ TEST(SavingImages, UnwarpedImagesAreNumberedAfterTheChosenName)
     f.core->UnwarpImagesActionExecute({});
     f.core->SaveAllUnwarpedAs(f.path("unw.xyz"));
     ASSERT_EQ(f.ui.errors.size(), 1u);
-    EXPECT_EQ(f.ui.errors[0], "Unsupported output file type (.xyz)");
+    EXPECT_EQ(f.ui.errors[0], "Unsupported output file type (.XYZ)");
     EXPECT_FALSE(f.core->workspace().images().UnwarpedSaved());
 }
 

@@ -164,7 +164,7 @@ TEST(Outcomes, NothingStartsWhileAnActionRuns)
     EXPECT_TRUE(std::all_of(refused.begin(), refused.end(), [](TOutcome o) { return o == TOutcome::Failed; }));
     EXPECT_FALSE(anythingUsable);
     EXPECT_EQ(core.workspace().Mode(), TMode::Consensus);
-    EXPECT_EQ(DecimalSeparator(), '.');
+    EXPECT_EQ(core.decimalChar(), '.');
 
     // once it is done: the next step, and the data plot
     const TViewState& v = core.view();

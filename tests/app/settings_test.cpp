@@ -102,18 +102,16 @@ TEST(Settings, TypedReads)
 TEST(Settings, FloatsFollowTheDecimalCharacter)
 {
     TIniFile ini;
-    EXPECT_DOUBLE_EQ(IniReadFloat(ini, "PlotConsensusOp", "MaxArrowProp", 30), 30);
+    EXPECT_DOUBLE_EQ(IniReadFloat(ini, "PlotConsensusOp", "MaxArrowProp", 30, '.'), 30);
     ini.WriteString("PlotConsensusOp", "MaxArrowProp", "12.5");
-    EXPECT_DOUBLE_EQ(IniReadFloat(ini, "PlotConsensusOp", "MaxArrowProp", 30), 12.5);
-    SetDecimalSeparator(',');
-    EXPECT_THROW(IniReadFloat(ini, "PlotConsensusOp", "MaxArrowProp", 30), EvekException);
-    IniWriteFloat(ini, "S", "F", 0.125);
+    EXPECT_DOUBLE_EQ(IniReadFloat(ini, "PlotConsensusOp", "MaxArrowProp", 30, '.'), 12.5);
+    EXPECT_THROW(IniReadFloat(ini, "PlotConsensusOp", "MaxArrowProp", 30, ','), EvekException);
+    IniWriteFloat(ini, "S", "F", 0.125, ',');
     EXPECT_EQ(ini.ReadString("S", "F", ""), "0,125");
-    EXPECT_DOUBLE_EQ(IniReadFloat(ini, "S", "Absent", 2.5), 2.5); // default passed through "%6.3f"
-    SetDecimalSeparator('.');
-    IniWriteFloat(ini, "S", "F", 30);
+    EXPECT_DOUBLE_EQ(IniReadFloat(ini, "S", "Absent", 2.5, ','), 2.5); // default passed through "%6.3f"
+    IniWriteFloat(ini, "S", "F", 30, '.');
     EXPECT_EQ(ini.ReadString("S", "F", ""), "30");
-    IniWriteFloat(ini, "S", "F", 1.0 / 3);
+    IniWriteFloat(ini, "S", "F", 1.0 / 3, '.');
     EXPECT_EQ(ini.ReadString("S", "F", ""), "0.333333333333333");
 }
 
@@ -121,7 +119,7 @@ TEST(Options, DefaultsMarginsAndSaving)
 {
     TIniFile ini;
     ini.WriteString("PlotSpecimensOp", "xMargin", "3");
-    TOptions o(ini, "PlotSpecimensOp");
+    TOptions o(ini, "PlotSpecimensOp", '.');
     EXPECT_EQ(o.radius, 3);
     EXPECT_EQ(o.xMargin, 10);
     EXPECT_EQ(o.yMargin, 10);
@@ -130,16 +128,16 @@ TEST(Options, DefaultsMarginsAndSaving)
     EXPECT_EQ(o.CurveColor, 255);
 
     o.xMargin = 0; // a window may set it to 0; written so, read back as 10
-    o.Save(ini);
+    o.Save(ini, '.');
     EXPECT_EQ(ini.ReadString("PlotSpecimensOp", "xMargin", ""), "0");
     EXPECT_EQ(ini.ReadString("PlotSpecimensOp", "PointFill", ""), "False");
-    EXPECT_EQ(TOptions(ini, "PlotSpecimensOp").xMargin, 10);
+    EXPECT_EQ(TOptions(ini, "PlotSpecimensOp", '.').xMargin, 10);
 
-    TOptionsConsen c(ini, "PlotConsensusOp");
+    TOptionsConsen c(ini, "PlotConsensusOp", '.');
     EXPECT_EQ(c.ArrowColor, 32768);
     EXPECT_EQ(c.ArrowStyle, TPenStyle::Dash);
     EXPECT_DOUBLE_EQ(c.MaxArrowProp, 30);
-    c.Save(ini);
+    c.Save(ini, '.');
     EXPECT_TRUE(ini.ValueExists("PlotConsensusOp", "ArrowWidth"));
     EXPECT_TRUE(ini.ValueExists("PlotConsensusOp", "CurveColor"));
     EXPECT_EQ(
@@ -175,9 +173,9 @@ TEST(Options, ResetErasesTheSectionAndKeepsTheClass)
 {
     TIniFile ini;
     ini.WriteString("PlotConsensusOp", "Radius", "7");
-    std::unique_ptr<TOptions> o = std::make_unique<TOptionsConsen>(ini, "PlotConsensusOp");
+    std::unique_ptr<TOptions> o = std::make_unique<TOptionsConsen>(ini, "PlotConsensusOp", '.');
     EXPECT_EQ(o->radius, 7);
-    ResetPlotOptions(ini, o);
+    ResetPlotOptions(ini, '.', o);
     EXPECT_FALSE(ini.SectionExists("PlotConsensusOp"));
     EXPECT_EQ(o->radius, 3);
     EXPECT_NE(dynamic_cast<TOptionsConsen*>(o.get()), nullptr);

@@ -47,7 +47,7 @@ TEST(Startup, DecimalCharacterFromTheSettings)
     for (const Case& c : {Case {",", ','}, Case {".", '.'}, Case {";", '.'}, Case {"", '.'}}) {
         TAppFixture f;
         f.start(std::string("[Config]\nDecimalChar=") + c.stored + "\n");
-        EXPECT_EQ(DecimalSeparator(), c.expected) << '"' << c.stored << '"';
+        EXPECT_EQ(f.core->decimalChar(), c.expected) << '"' << c.stored << '"';
     }
 }
 
@@ -299,7 +299,7 @@ TEST(Shutdown, QuestionsInOrderAndOptionSetsSaved)
         if (closes) {
             EXPECT_TRUE(f.core->FormCloseQuery());
             EXPECT_FALSE(f.core->workspace().SpecimenPlotOptions());
-            SetDecimalSeparator(',');
+            f.core->DecimalMenuCommaClick();
             f.core->FormClose();
             const TIniFile ini(f.settingsPath());
             EXPECT_EQ(ini.ReadString("Config", "DecimalChar", ""), ",");

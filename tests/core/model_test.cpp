@@ -485,16 +485,16 @@ TEST(ModelSpecimen, PrintUsesTheArraysOwnIdentifier)
     s->setID("specimen id");
     s->xy()->setID("A");
     std::vector<std::string> lines;
-    s->print([&](const std::string& l) { lines.push_back(l); }, 8, 3);
+    s->print([&](const std::string& l) { lines.push_back(l); }, 8, 3, '.');
     EXPECT_EQ(lines, (std::vector<std::string> {"---A", "  1    1.500   -2.250", "  2   10.000    0.125"}));
 
     lines.clear();
     auto t = Specimen3({{1, 2, 3}});
-    t->print([&](const std::string& l) { lines.push_back(l); }, 5, 1);
-    EXPECT_EQ(lines, (std::vector<std::string> {"  1   1.0   2.0   3.0"}));
+    t->print([&](const std::string& l) { lines.push_back(l); }, 5, 1, ',');
+    EXPECT_EQ(lines, (std::vector<std::string> {"  1   1,0   2,0   3,0"}));
 
     lines.clear();
-    TSpecimen(0, 2).print([&](const std::string& l) { lines.push_back(l); }, 5, 1);
+    TSpecimen(0, 2).print([&](const std::string& l) { lines.push_back(l); }, 5, 1, '.');
     EXPECT_TRUE(lines.empty());
 }
 

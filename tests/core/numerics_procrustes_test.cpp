@@ -12,6 +12,8 @@
 #include <Eigen/Geometry>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -136,14 +138,15 @@ struct GpaRun {
     TBounds bounds;
     bool ok = false;
 
-    void run(TdataList& data)
+    void run(TdataList& data, char decimal = '.')
     {
         TQuietProgress quiet;
-        run(data, quiet);
+        run(data, quiet, decimal);
     }
-    void run(TdataList& data, TProgress& progress)
+    void run(TdataList& data, TProgress& progress, char decimal = '.')
     {
-        ok = ComputeGPA([this](const std::string& s) { lines.push_back(s); }, progress, ref, data, aligned, bounds);
+        ok = ComputeGPA(
+            [this](const std::string& s) { lines.push_back(s); }, decimal, progress, ref, data, aligned, bounds);
     }
     std::vector<std::string> passLines() const
     {
@@ -231,7 +234,7 @@ void PlainGPA(TdataList& data, GpaRun& out)
         }
         mean.Normalize();
         change = mean.Diff(*out.ref);
-        out.lines.push_back(FormatInt(pass, 5) + ' ' + FormatFixed(change, 10, 8));
+        out.lines.push_back(FormatInt(pass, 5) + ' ' + FormatFixed(change, 10, 8, '.'));
         out.ref->Copy(mean);
     } while (!(change < 1e-7) && pass <= 15);
     PlainProject(*out.aligned, *out.ref);
@@ -255,8 +258,8 @@ TEST(NumericsProcrustes, IdenticalSpecimensNeedOnePass)
     std::vector<std::string> want = {"@H.....GPA iterations .....", " iter     change", "    1 0.00000000", " ",
         "Consensus configuration:", " ", "---"};
     for (unsigned i = 1; i <= 4; ++i)
-        want.push_back(FormatInt(i, 3) + ' ' + FormatFixed(expected->GetXY(i)[0], 10, 5) + ' '
-            + FormatFixed(expected->GetXY(i)[1], 10, 5));
+        want.push_back(FormatInt(i, 3) + ' ' + FormatFixed(expected->GetXY(i)[0], 10, 5, '.') + ' '
+            + FormatFixed(expected->GetXY(i)[1], 10, 5, '.'));
     EXPECT_EQ(gpa.lines, want);
     EXPECT_EQ(gpa.ref->ID(), "Consensus configuration");
     ExpectConfigNear(ToEigen(*gpa.ref), ToEigen(*expected), 1e-15);
@@ -265,6 +268,17 @@ TEST(NumericsProcrustes, IdenticalSpecimensNeedOnePass)
     EXPECT_EQ((*gpa.aligned)[0].ID(), "Aligned 1");
     EXPECT_EQ((*gpa.aligned)[1].ID(), "second");
     EXPECT_EQ((*gpa.aligned)[2].ID(), "Aligned 3");
+
+    // The report's numbers take the decimal character given, and only they.
+    TdataList again;
+    for (int k = 0; k < 3; ++k)
+        again.Add(Specimen(Kite));
+    GpaRun comma;
+    comma.run(again, ',');
+    for (std::string& line : want)
+        if (line.find('@') == std::string::npos)
+            std::replace(line.begin(), line.end(), '.', ',');
+    EXPECT_EQ(comma.lines, want);
 }
 
 TEST(NumericsProcrustes, RotatedAndDoubledCopyCoincidesAfterOnePass)
@@ -531,7 +545,7 @@ TEST(NumericsProcrustes, OutOfMemoryIsReportedAndCleanedUp)
         if (line.rfind("    1 ", 0) == 0)
             throw std::bad_alloc();
     };
-    EXPECT_FALSE(ComputeGPA(failingReport, ui, ref, data, aligned, bounds));
+    EXPECT_FALSE(ComputeGPA(failingReport, '.', ui, ref, data, aligned, bounds));
     EXPECT_FALSE(ref);
     EXPECT_FALSE(aligned);
     ASSERT_FALSE(ui.events.empty());
@@ -543,7 +557,7 @@ TEST(NumericsProcrustes, OutOfMemoryIsReportedAndCleanedUp)
         if (line == "Normalized reference configuration:")
             throw std::bad_alloc();
     };
-    EXPECT_FALSE(lsfit2(failOnReference, ui2, *target, data, aligned, bounds));
+    EXPECT_FALSE(lsfit2(failOnReference, '.', ui2, *target, data, aligned, bounds));
     EXPECT_FALSE(aligned);
     ASSERT_FALSE(ui2.events.empty());
     EXPECT_EQ(ui2.events.back(), "error: Out of memory allocating arrays");
@@ -589,7 +603,7 @@ TEST(NumericsProcrustes, FitToAFixedReference)
     Recorder ui;
     std::unique_ptr<TdataList> aligned;
     TBounds bounds;
-    ASSERT_TRUE(lsfit2([&](const std::string& s) { lines.push_back(s); }, ui, *target, data, aligned, bounds));
+    ASSERT_TRUE(lsfit2([&](const std::string& s) { lines.push_back(s); }, '.', ui, *target, data, aligned, bounds));
 
     EXPECT_EQ(target->OrigCentroid(), centroid);
     EXPECT_EQ(target->OrigCsize(), csize);
@@ -614,7 +628,7 @@ TEST(NumericsProcrustes, FitToAFixedReference)
     // A reference without extent cannot be fitted to.
     auto point = Specimen({{5, 5}, {5, 5}, {5, 5}, {5, 5}, {5, 5}});
     TQuietProgress quiet;
-    EXPECT_EQ(ErrorText([&] { lsfit2({}, quiet, *point, data, aligned, bounds); }),
+    EXPECT_EQ(ErrorText([&] { lsfit2({}, '.', quiet, *point, data, aligned, bounds); }),
         "The landmarks of the reference configuration all lie at the same position.");
     EXPECT_FALSE(aligned);
 }

@@ -54,7 +54,7 @@ TStudy Superimpose(std::vector<Points> shapes)
     TdataList data = DataSet(study.shapes);
     TBounds bounds;
     TQuietProgress quiet;
-    EXPECT_TRUE(ComputeGPA(AddProc(), quiet, study.consensus, data, study.aligned, bounds));
+    EXPECT_TRUE(ComputeGPA(AddProc(), '.', quiet, study.consensus, data, study.aligned, bounds));
     study.consensusPx = PlacedCopy(*study.consensus, 412.5, 300.25, 650);
     study.alignedPx = std::make_unique<TdataList>();
     for (const auto& a : *study.aligned)

@@ -98,7 +98,7 @@ std::unique_ptr<TSpecimen> WorkspaceConsensus(const std::vector<Points>& shapes)
     std::unique_ptr<TdataList> aligned;
     TBounds bounds;
     TQuietProgress quiet;
-    EXPECT_TRUE(ComputeGPA(AddProc(), quiet, ref, work, aligned, bounds));
+    EXPECT_TRUE(ComputeGPA(AddProc(), '.', quiet, ref, work, aligned, bounds));
     const Txy& r = *ref->xy();
     auto moved = TSpecimen::fromPoints(Place(Points(r.raw(), r.raw() + r.n()), 0.7, 612, 500, 400));
     moved->Centroids();
@@ -154,18 +154,28 @@ TEST_P(PlantedFaults, FlagExactlyThePlantedSpecimens)
     for (unsigned seed = 1; seed <= 3; ++seed) {
         const auto shapes = PlantedStudy(c, seed);
         const TdataList data = DataSet(shapes);
-        const TStudyCheck own = CheckShapes(data, nullptr);
+        const TStudyCheck own = CheckShapes(data, nullptr, '.');
         EXPECT_EQ(Flagged(own), c.expected) << "seed " << seed << "\n" << Describe(own);
         for (const auto& [number, kind] : c.expected)
             EXPECT_NE(own.Rows[static_cast<size_t>(number - 1)].Flags.at(0).Reason.find(c.reasonHas), std::string::npos)
                 << own.Rows[static_cast<size_t>(number - 1)].Flags.at(0).Reason;
+        if (seed == 1) {
+            // The reasons write their numbers with the decimal character given.
+            const TStudyCheck comma = CheckShapes(data, nullptr, ',');
+            for (size_t k = 0; k < own.Rows.size(); ++k)
+                for (size_t f = 0; f < own.Rows[k].Flags.size(); ++f) {
+                    std::string reason = own.Rows[k].Flags[f].Reason;
+                    std::replace(reason.begin(), reason.end(), '.', ',');
+                    EXPECT_EQ(comma.Rows[k].Flags.at(f).Reason, reason);
+                }
+        }
 
         std::vector<Points> sound;
         for (size_t k = 0; k < shapes.size(); ++k)
             if (!own.Rows[k].hasFlag(TCheckFlagKind::NoShape))
                 sound.push_back(shapes[k]);
         const auto consensus = WorkspaceConsensus(sound);
-        const TStudyCheck given = CheckShapes(data, consensus.get());
+        const TStudyCheck given = CheckShapes(data, consensus.get(), '.');
         EXPECT_EQ(Flagged(given), c.expected) << "seed " << seed << "\n" << Describe(given);
         for (size_t k = 0; k < own.Rows.size(); ++k) {
             if (std::isnan(own.Rows[k].Distance))
@@ -209,7 +219,7 @@ TEST(StudyCheck, DistanceIsTheFullProcrustesDistance)
     const auto ref = TSpecimen::fromPoints(consensus);
     for (double angle : {0.0, 2.0, -3.0}) {
         const TdataList data = DataSet({Place(specimen, angle, 37, 300, 200), consensus});
-        const TStudyCheck check = CheckShapes(data, ref.get());
+        const TStudyCheck check = CheckShapes(data, ref.get(), '.');
         EXPECT_NEAR(check.Rows[0].Distance, expected, 1e-12);
         EXPECT_NEAR(check.Rows[1].Distance, 0, 1e-7);
         // sum of squares about the centroid (1.25, 1.125): 18.5 + 10.25 - 4 (1.25^2 + 1.125^2)
@@ -227,7 +237,7 @@ TEST(StudyCheck, OutliersLieBeyondTheMedianAndThreeScaledMADs)
     for (int k = 0; k < 99; ++k)
         shapes.push_back(PlaceAnywhere(Vary(mean, 0.01, rng), rng));
     shapes.push_back(PlaceAnywhere(Vary(mean, 0.1, rng), rng)); // far off, no fault
-    const TStudyCheck check = CheckShapes(DataSet(shapes), nullptr);
+    const TStudyCheck check = CheckShapes(DataSet(shapes), nullptr, '.');
 
     std::vector<double> d;
     for (const auto& row : check.Rows)
@@ -257,7 +267,7 @@ TEST(StudyCheck, IdenticalSpecimensRaiseNothing)
     std::vector<Points> shapes;
     for (int k = 0; k < 20; ++k)
         shapes.push_back(PlaceAnywhere(p, rng));
-    const TStudyCheck check = CheckShapes(DataSet(shapes), nullptr);
+    const TStudyCheck check = CheckShapes(DataSet(shapes), nullptr, '.');
     for (const auto& row : check.Rows) {
         EXPECT_LT(row.Distance, 1e-7);
         EXPECT_FALSE(row.Outlier);
@@ -270,17 +280,17 @@ TEST(StudyCheck, RefusesWhatItCannotCompare)
     TdataList mixed = DataSet({{{0, 0}, {1, 0}, {0, 1}}});
     auto three = TSpecimen::fromPoints3({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
     mixed.Add(std::move(three));
-    EXPECT_EQ(ErrorText([&] { CheckShapes(mixed, nullptr); }),
+    EXPECT_EQ(ErrorText([&] { CheckShapes(mixed, nullptr, '.'); }),
         "Specimen 2 has 3-D landmarks; the study check works on 2-D landmarks only.");
 
     const TdataList data = DataSet({{{0, 0}, {1, 0}, {0, 1}}, {{0, 0}, {2, 0}, {0, 1}}});
     const auto four = TSpecimen::fromPoints({{0, 0}, {1, 0}, {0, 1}, {1, 1}});
-    EXPECT_EQ(ErrorText([&] { CheckShapes(data, four.get()); }),
+    EXPECT_EQ(ErrorText([&] { CheckShapes(data, four.get(), '.'); }),
         "The consensus configuration has 4 landmarks; the specimens have 3.");
     const auto point = TSpecimen::fromPoints({{1, 1}, {1, 1}, {1, 1}});
-    EXPECT_EQ(ErrorText([&] { CheckShapes(data, point.get()); }),
+    EXPECT_EQ(ErrorText([&] { CheckShapes(data, point.get(), '.'); }),
         "The landmarks of the consensus configuration all lie at the same position.");
-    EXPECT_TRUE(CheckShapes(TdataList(), nullptr).Rows.empty());
+    EXPECT_TRUE(CheckShapes(TdataList(), nullptr, '.').Rows.empty());
 }
 
 TEST(StudyCheck, CsvQuotesAsRFC4180AndWritesAPeriod)
@@ -293,11 +303,8 @@ TEST(StudyCheck, CsvQuotesAsRFC4180AndWritesAPeriod)
     check.Rows[1] = {2, "two\nlines", "", 0, 0, 0, std::nan(""), false, {}};
     check.AddFlag(1, TCheckFlagKind::NoShape, "no shape");
 
-    const char old = DecimalSeparator();
-    SetDecimalSeparator(',');
     std::ostringstream out;
     WriteStudyCheckCsv(out, check);
-    SetDecimalSeparator(old);
     EXPECT_EQ(out.str(),
         "Number,ID,Photograph,Width,Height,Centroid size,Procrustes distance,Outlier,Flags,Reasons\r\n"
         "1,\"fish, \"\"big\"\"\",p1.jpg,1000,800,523.4173,0.021346,yes,photograph size; swapped landmarks,"

@@ -49,11 +49,6 @@ std::string GroupsOf(const TSpecimenGroups& g)
     return s;
 }
 
-struct DecimalGuard {
-    explicit DecimalGuard(char c) { SetDecimalSeparator(c); }
-    ~DecimalGuard() { SetDecimalSeparator('.'); }
-};
-
 } // namespace
 
 TEST(GroupsFile, ReadsIDsNumbersAndTheSpreadsheetsForms)
@@ -125,7 +120,6 @@ TEST(GroupsFile, RefusesABadRowNamingItsLine)
 // significant digits, no "-0", quoted fields.
 TEST(PcaTables, WriteTheColumnsOfTheCommandLineDesign)
 {
-    DecimalGuard comma(',');
     std::ostringstream variance;
     WritePcaVarianceCsv(
         variance, {0.0123456789012, 1.5e-7}, {98.7654321098765, 1.2345678901235}, {98.7654321098765, 100});
@@ -168,7 +162,7 @@ TEST(PcaTables, ShapesFileReadsBack)
     const auto m2 = TSpecimen::fromPoints({{-1, 2}, {3, 4}, {5, 6}});
     const auto p2 = TSpecimen::fromPoints({{1, -2}, {3, 4}, {5, 6}});
     vektest::TTempDir dir;
-    SavePcaShapes(dir / "pca-shapes.vek", {m1.get(), m2.get()}, {p1.get(), p2.get()});
+    SavePcaShapes(dir / "pca-shapes.vek", {m1.get(), m2.get()}, {p1.get(), p2.get()}, '.');
 
     std::istringstream in(vektest::ReadText(dir / "pca-shapes.vek"));
     TTextFile f(in);

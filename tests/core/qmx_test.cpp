@@ -19,12 +19,14 @@ struct QmxRead {
     bool ok = false;
 };
 
-QmxRead readQmx(const std::string& text)
+QmxRead readQmx(const std::string& text, char decimal = '.')
 {
     std::istringstream in(text);
     TTextFile f(in);
     QmxRead r;
-    r.ok = QmxToSpecimens(f, 1, r.last, r.data, r.means, {});
+    TReadContext ctx;
+    ctx.decimal = decimal;
+    r.ok = QmxToSpecimens(f, 1, r.last, r.data, r.means, ctx);
     return r;
 }
 
@@ -75,9 +77,7 @@ TEST(QmxReader, LabelWaysAndLayouts)
     EXPECT_EQ((*r.data)[0].nDims(), 3u);
     EXPECT_NEAR(r.means.z, (6.0 + 19.0 / 3) / 2, 1e-12);
     // comma decimals
-    SetDecimalSeparator(',');
-    r = readQmx("1 1 6 0\n1,5 2 3 4 5 6\n");
-    SetDecimalSeparator('.');
+    r = readQmx("1 1 6 0\n1,5 2 3 4 5 6\n", ',');
     EXPECT_DOUBLE_EQ((*r.data)[0].GetXY(1)[0], 1.5);
 }
 

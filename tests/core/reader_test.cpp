@@ -26,15 +26,6 @@ using namespace vek;
 
 namespace {
 
-// Sets the program-wide decimal character for one test and puts the period back.
-class DecimalCharacter {
-public:
-    explicit DecimalCharacter(char c) { SetDecimalSeparator(c); }
-    ~DecimalCharacter() { SetDecimalSeparator('.'); }
-    DecimalCharacter(const DecimalCharacter&) = delete;
-    DecimalCharacter& operator=(const DecimalCharacter&) = delete;
-};
-
 struct ReadOutcome {
     bool ok = false;
     bool raised = false;
@@ -48,11 +39,12 @@ struct ReadOutcome {
 
 // Reads a whole stream with ReadVekFile; an EvekException becomes the
 // outcome's message, any other exception reaches the test.
-ReadOutcome Read(std::istream& in, bool check = false)
+ReadOutcome Read(std::istream& in, bool check = false, char decimal = '.')
 {
     ReadOutcome r;
     r.data = std::make_unique<TdataList>();
     TReadContext ctx;
+    ctx.decimal = decimal;
     ctx.errorBox = [&r](const std::string& text) { r.boxes.push_back(text); };
     ctx.processMessages = [&r] { ++r.processed; };
     TTextFile f(in);
@@ -65,10 +57,10 @@ ReadOutcome Read(std::istream& in, bool check = false)
     return r;
 }
 
-ReadOutcome Read(const std::string& text, bool check = false)
+ReadOutcome Read(const std::string& text, bool check = false, char decimal = '.')
 {
     std::istringstream in(text);
-    return Read(in, check);
+    return Read(in, check, decimal);
 }
 
 // A specimen record of n landmarks at (i, 2i).
@@ -184,8 +176,7 @@ class ReaderErrors : public ::testing::TestWithParam<ErrorCase> { };
 TEST_P(ReaderErrors, RaisesItsMessageAndDropsTheDataSet)
 {
     const ErrorCase& c = GetParam();
-    DecimalCharacter decimal(c.decimal);
-    const ReadOutcome r = Read(c.text, c.check);
+    const ReadOutcome r = Read(c.text, c.check, c.decimal);
     ASSERT_TRUE(r.raised) << "read ended with " << (r.ok ? "true" : "false");
     EXPECT_EQ(r.message, c.message);
     EXPECT_EQ(r.data, nullptr);
@@ -429,14 +420,12 @@ TEST(ReaderFormat, CoordinateNotation)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        DecimalCharacter decimal(c.decimal);
-        const ReadOutcome r = Read("LM=3\n" + c.line + "\n0 0\n0 0\n");
+        const ReadOutcome r = Read("LM=3\n" + c.line + "\n0 0\n0 0\n", false, c.decimal);
         ASSERT_TRUE(r.ok) << r.message;
         EXPECT_EQ((*r.data)[0].GetXY(1), (Tcoords {c.x, c.y}));
     }
 
-    DecimalCharacter comma(',');
-    const ReadOutcome r = Read("LM3=3\n1,5 2 3\n0 0 0\n0 0 0\nSCALE=0,0125\n");
+    const ReadOutcome r = Read("LM3=3\n1,5 2 3\n0 0 0\n0 0 0\nSCALE=0,0125\n", false, ',');
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_EQ((*r.data)[0].getXY3(1, 1), 1.5);
     EXPECT_EQ((*r.data)[0].scale(), 0.0125);

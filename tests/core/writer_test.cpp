@@ -17,11 +17,6 @@ using namespace vek;
 
 namespace {
 
-struct DecimalGuard {
-    explicit DecimalGuard(char c) { SetDecimalSeparator(c); }
-    ~DecimalGuard() { SetDecimalSeparator('.'); }
-};
-
 std::unique_ptr<TdataList> readVek(const std::string& text, bool check = false)
 {
     std::istringstream in(text);
@@ -44,10 +39,10 @@ std::unique_ptr<TdataList> readQmx(const std::string& text)
     return data;
 }
 
-std::string writeVek(const TdataList& data)
+std::string writeVek(const TdataList& data, char decimal = '.')
 {
     std::ostringstream out;
-    WriteVekData(out, data);
+    WriteVekData(out, data, decimal);
     return out.str();
 }
 
@@ -106,8 +101,7 @@ TEST(WriteVekData, ASpecimenAsTheFileHoldsIt)
     EXPECT_EQ(writeVek(data), "LM=2\n1.00000 2.00000\n3.14159 0.00012\nID=A1\n");
     data[0].setScale(0.5);
     EXPECT_EQ(writeVek(data), "LM=2\n1.00000 2.00000\n3.14159 0.00012\nID=A1\nSCALE=0.500000\n");
-    DecimalGuard comma(',');
-    EXPECT_EQ(writeVek(data), "LM=2\n1,00000 2,00000\n3,14159 0,00012\nID=A1\nSCALE=0,500000\n");
+    EXPECT_EQ(writeVek(data, ','), "LM=2\n1,00000 2,00000\n3,14159 0,00012\nID=A1\nSCALE=0,500000\n");
 }
 
 TEST(WriteVekData, OutlinesWrapAsTheReaderExpects)
@@ -205,17 +199,18 @@ TEST(SaveConsensus, ThreeForms)
 {
     auto c = specimen({{1.5, -2}, {0.00012, 3}, {4, 5}});
     c->setImageFn("cons.jpg");
-    EXPECT_EQ(ConsensusText(*c, "/data/cons", "2.06"),
+    EXPECT_EQ(ConsensusText(*c, "/data/cons", "2.06", '.'),
         "LM=3\n1.50000000000000E+000 -2.00000000000000E+000\n1.20000000000000E-004 3.00000000000000E+000\n"
         "4.00000000000000E+000 5.00000000000000E+000\nID=Consensus (Data=/DATA/CONS)\nIMAGE=cons.jpg\n");
     EXPECT_EQ(
-        ConsensusText(*c, "/data/Cons.Qmx", "2.06").rfind("\"Consensus (Data=/DATA/CONS.QMX)\n1 3 2 0\n1.5", 0), 0u);
-    EXPECT_EQ(ConsensusText(*c, "/data/Cons.m", "2.06"),
+        ConsensusText(*c, "/data/Cons.Qmx", "2.06", '.').rfind("\"Consensus (Data=/DATA/CONS.QMX)\n1 3 2 0\n1.5", 0),
+        0u);
+    EXPECT_EQ(ConsensusText(*c, "/data/Cons.m", "2.06", '.'),
         "% Wendrix ver.2.06, consensus configuration\ncons.m=[\n"
         "1.50000000000000E+000 -2.00000000000000E+000 \n1.20000000000000E-004 3.00000000000000E+000 \n"
         "4.00000000000000E+000 5.00000000000000E+000 ];\n");
     // the vek and QMX forms read back
-    auto v = readVek(ConsensusText(*c, "x.vek", "2.06"));
+    auto v = readVek(ConsensusText(*c, "x.vek", "2.06", '.'));
     EXPECT_DOUBLE_EQ((*v)[0].GetXY(2)[0], 0.00012);
 }
 
@@ -227,7 +222,7 @@ TEST(SaveConsensus, AnUnsupportedExtensionLeavesTheFileAlone)
     std::ofstream(p) << "precious";
     auto c = specimen({{1, 2}, {3, 4}, {5, 7}});
     try {
-        SaveConsensus(*c, p, "2.06");
+        SaveConsensus(*c, p, "2.06", '.');
         FAIL() << "no error";
     } catch (const EvekException& e) {
         EXPECT_STREQ(e.what(), "Unsupported file extension for the consensus: .TXT");
@@ -238,7 +233,7 @@ TEST(SaveConsensus, AnUnsupportedExtensionLeavesTheFileAlone)
     EXPECT_EQ(content, "precious");
     // a folder in the way of the file: the error names the file
     std::filesystem::create_directories(dir / "sub.vek");
-    EXPECT_THROW(SaveConsensus(*c, dir / "sub.vek", "2.06"), EvekException);
+    EXPECT_THROW(SaveConsensus(*c, dir / "sub.vek", "2.06", '.'), EvekException);
     std::filesystem::remove_all(dir);
 }
 
@@ -262,7 +257,6 @@ TEST(AlignedData, VekAndQmxFormsReadBack)
     EXPECT_DOUBLE_EQ((*data)[1].GetXY(2)[0], 12.25);
     EXPECT_EQ((*data)[1].ID(), "Spec2");
 
-    DecimalGuard comma(',');
     EXPECT_EQ(AlignedDataText(configs, 3, ".VEK", TAlignedKind::Aligned, "2.06").find(','), std::string::npos);
     EXPECT_THROW(AlignedDataText(configs, 3, ".TXT", TAlignedKind::Aligned, "2.06"), EvekException);
 }
@@ -276,8 +270,8 @@ TEST(SpaceCoordinates, GoWhereTheFormHoldsThemAndAreRefusedWhereItDoesNot)
     // The vek forms hold plane coordinates only: refused, and a file in the
     // way keeps what it holds.
     const std::string refused = "The landmarks have 3 coordinates; a vek file holds 2.\nSave them as .QMX.";
-    EXPECT_EQ(vektest::ErrorText([&] { ConsensusText(*a, "/d/cons.vek", "2.06"); }), refused);
-    EXPECT_EQ(vektest::ErrorText([&] { ConsensusText(*a, "/d/cons", "2.06"); }), refused);
+    EXPECT_EQ(vektest::ErrorText([&] { ConsensusText(*a, "/d/cons.vek", "2.06", '.'); }), refused);
+    EXPECT_EQ(vektest::ErrorText([&] { ConsensusText(*a, "/d/cons", "2.06", '.'); }), refused);
     const auto dir = std::filesystem::temp_directory_path() / ("vekora_space_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "aligned.vek") << "precious";
@@ -289,12 +283,12 @@ TEST(SpaceCoordinates, GoWhereTheFormHoldsThemAndAreRefusedWhereItDoesNot)
     std::filesystem::remove_all(dir);
 
     // The matrix forms take the third column; the aligned data read back in 3-D.
-    EXPECT_EQ(ConsensusText(*a, "/d/cons.qmx", "2.06"),
+    EXPECT_EQ(ConsensusText(*a, "/d/cons.qmx", "2.06", '.'),
         "\"Consensus (Data=/D/CONS.QMX)\n1 3 3 0\n"
         "1.00000000000000E+000 2.00000000000000E+000 3.00000000000000E+000\n"
         "4.00000000000000E+000 5.00000000000000E+000 6.00000000000000E+000\n"
         "7.00000000000000E+000 8.00000000000000E+000 9.50000000000000E+000\n");
-    EXPECT_NE(ConsensusText(*a, "/d/cons.m", "2.06")
+    EXPECT_NE(ConsensusText(*a, "/d/cons.m", "2.06", '.')
                   .find("\n7.00000000000000E+000 8.00000000000000E+000 "
                         "9.50000000000000E+000 ];\n"),
         std::string::npos);

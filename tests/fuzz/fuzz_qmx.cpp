@@ -4,7 +4,6 @@
 #include "fileio/qmxreader.h"
 #include "fileio/textfile.h"
 #include "landmarkfuzz.h"
-#include "model/numfmt.h"
 #include "model/specimen.h"
 
 #include <cstddef>
@@ -15,7 +14,7 @@
 
 namespace {
 
-void readOnce(std::string_view text)
+void readOnce(std::string_view text, char decimal)
 {
     std::istringstream in {std::string(text)};
     vek::TTextFile f(in);
@@ -23,7 +22,7 @@ void readOnce(std::string_view text)
     vek::TSpecimen* last = nullptr;
     vek::TReadMeans means;
     try {
-        if (vek::QmxToSpecimens(f, 1, last, data, means, vek::fuzz::QuietContext())) {
+        if (vek::QmxToSpecimens(f, 1, last, data, means, vek::fuzz::QuietContext(decimal))) {
             if (!data || data->empty() || last != &(*data)[data->Count() - 1])
                 vek::fuzz::Fail("the last specimen is not the data's last");
             for (const auto& s : *data)
@@ -40,12 +39,8 @@ void readOnce(std::string_view text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text = vek::fuzz::Text(data, size);
-    vek::SetDecimalSeparator('.');
-    readOnce(text);
-    if (text.find(',') != std::string_view::npos) {
-        vek::SetDecimalSeparator(',');
-        readOnce(text);
-        vek::SetDecimalSeparator('.');
-    }
+    readOnce(text, '.');
+    if (text.find(',') != std::string_view::npos)
+        readOnce(text, ',');
     return 0;
 }

@@ -7,7 +7,6 @@
 #include "fileio/vekreader.h"
 #include "fileio/vekwriter.h"
 #include "landmarkfuzz.h"
-#include "model/numfmt.h"
 #include "model/specimen.h"
 
 #include <algorithm>
@@ -23,7 +22,7 @@ namespace {
 using vek::fuzz::Fail;
 
 // The specimens of a vek text; none when the reader refuses it or stops.
-std::unique_ptr<vek::TdataList> read(const std::string& text, bool mustRead)
+std::unique_ptr<vek::TdataList> read(const std::string& text, char decimal, bool mustRead)
 {
     std::istringstream in(text);
     vek::TTextFile f(in);
@@ -31,7 +30,7 @@ std::unique_ptr<vek::TdataList> read(const std::string& text, bool mustRead)
     vek::TSpecimen* first = nullptr;
     vek::TReadMeans means;
     try {
-        if (vek::ReadVekFile(f, first, data, false, means, vek::fuzz::QuietContext()) && data && !data->empty())
+        if (vek::ReadVekFile(f, first, data, false, means, vek::fuzz::QuietContext(decimal)) && data && !data->empty())
             return data;
         if (mustRead)
             Fail("what the writer wrote stops the reader: " + means.stopReason + "\n" + text);
@@ -43,10 +42,10 @@ std::unique_ptr<vek::TdataList> read(const std::string& text, bool mustRead)
     return nullptr;
 }
 
-std::string write(const vek::TdataList& data)
+std::string write(const vek::TdataList& data, char decimal)
 {
     std::ostringstream out;
-    vek::WriteVekData(out, data);
+    vek::WriteVekData(out, data, decimal);
     return out.str();
 }
 
@@ -100,23 +99,23 @@ void compare(const vek::TdataList& a, const vek::TdataList& b)
     }
 }
 
-void roundTrip(const std::string& text)
+void roundTrip(const std::string& text, char decimal)
 {
-    const auto data = read(text, false);
+    const auto data = read(text, decimal, false);
     if (!data)
         return;
     std::string written;
     try {
-        written = write(*data);
+        written = write(*data, decimal);
     } catch (const vek::EvekException& e) {
         Fail(std::string("what the reader accepted cannot be written: ") + e.what());
     }
-    const auto back = read(written, true);
+    const auto back = read(written, decimal, true);
     compare(*data, *back);
     // A second pass writes the same text again (the first may still add the
     // blank after a specimen's number standing for its ID).
-    const std::string again = write(*back);
-    if (write(*read(again, true)) != again)
+    const std::string again = write(*back, decimal);
+    if (write(*read(again, decimal, true), decimal) != again)
         Fail("a third pass writes another text:\n" + again);
 }
 
@@ -125,12 +124,8 @@ void roundTrip(const std::string& text)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string text(vek::fuzz::Text(data, size));
-    vek::SetDecimalSeparator('.');
-    roundTrip(text);
-    if (text.find(',') != std::string::npos) {
-        vek::SetDecimalSeparator(',');
-        roundTrip(text);
-        vek::SetDecimalSeparator('.');
-    }
+    roundTrip(text, '.');
+    if (text.find(',') != std::string::npos)
+        roundTrip(text, ',');
     return 0;
 }

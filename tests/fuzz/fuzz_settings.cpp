@@ -6,7 +6,6 @@
 #include "fileio/inifile.h"
 #include "fileio/settings.h"
 #include "fuzzsupport.h"
-#include "model/numfmt.h"
 #include "plot/options.h"
 
 #include <unistd.h>
@@ -72,14 +71,14 @@ void writeEntry(vek::TIniFile& ini, std::size_t which, const std::string& value)
         Fail("writing one entry changed another");
 }
 
-template <class T> void readOptions(vek::TIniFile& ini, const char* section)
+template <class T> void readOptions(vek::TIniFile& ini, const char* section, char decimal)
 {
     try {
-        const T options(ini, section);
-        options.Save(ini);
+        const T options(ini, section, decimal);
+        options.Save(ini, decimal);
         // what was saved reads back
         try {
-            options.Recreate(ini);
+            options.Recreate(ini, decimal);
         } catch (const vek::EvekException& e) {
             Fail(std::string("saved options do not read back: ") + e.what());
         }
@@ -101,12 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Fail("cannot write " + path.string());
     }
     vek::TIniFile ini(path);
-    vek::SetDecimalSeparator(vek::SettingsDecimalChar(ini));
+    const char decimal = vek::SettingsDecimalChar(ini);
     vek::StripTrailingSeparator(ini.ReadString("Files", "Directory", ""));
     vek::TWindowPlacement wp {};
     vek::ReadWindowPlacement(ini, "vekLstF", wp);
-    readOptions<vek::TOptionsConsen>(ini, "PlotConsensusOp");
-    readOptions<vek::TOptions>(ini, "PlotSpecimensOp");
+    readOptions<vek::TOptionsConsen>(ini, "PlotConsensusOp", decimal);
+    readOptions<vek::TOptions>(ini, "PlotSpecimensOp", decimal);
 
     writeEntry(ini, 1, "/home/user/data");
     writeEntry(ini, 0, ",");
@@ -116,6 +115,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vek::WriteWindowPlacement(ini, "vekLstF", {0, 1, -1, -1, -1, -1, 10, 20, 300, 400});
     if (!vek::ReadWindowPlacement(ini, "vekLstF", wp) || wp[9] != 400)
         Fail("a window place written is not read");
-    vek::SetDecimalSeparator('.');
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "fileio/textfile.h"
 #include "fileio/vekreader.h"
 #include "landmarkfuzz.h"
-#include "model/numfmt.h"
 #include "model/specimen.h"
 
 #include <cstddef>
@@ -17,7 +16,7 @@
 
 namespace {
 
-void readOnce(std::string_view text, bool check)
+void readOnce(std::string_view text, bool check, char decimal)
 {
     std::istringstream in {std::string(text)};
     vek::TTextFile f(in);
@@ -25,7 +24,7 @@ void readOnce(std::string_view text, bool check)
     vek::TSpecimen* first = nullptr;
     vek::TReadMeans means;
     try {
-        const bool ok = vek::ReadVekFile(f, first, data, check, means, vek::fuzz::QuietContext());
+        const bool ok = vek::ReadVekFile(f, first, data, check, means, vek::fuzz::QuietContext(decimal));
         if (ok && data && !data->empty() && first != &(*data)[0])
             vek::fuzz::Fail("the first specimen is not the data's first");
         if (!ok && means.stopReason.empty())
@@ -42,13 +41,9 @@ void readOnce(std::string_view text, bool check)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text = vek::fuzz::Text(data, size);
-    vek::SetDecimalSeparator('.');
-    readOnce(text, false);
-    readOnce(text, true);
-    if (text.find(',') != std::string_view::npos) {
-        vek::SetDecimalSeparator(',');
-        readOnce(text, false);
-        vek::SetDecimalSeparator('.');
-    }
+    readOnce(text, false, '.');
+    readOnce(text, true, '.');
+    if (text.find(',') != std::string_view::npos)
+        readOnce(text, false, ',');
     return 0;
 }

@@ -185,8 +185,9 @@ TEST_F(ImageFiles, IsSupportedImageType)
 {
     for (const char* name : {"x.png", "x.jpg", "x.JPEG", "x.tif", "x.tiff", "x.bmp", "dir.d/x.Png"})
         EXPECT_TRUE(IsSupportedImageType(name)) << name;
-    for (const char* name : {"x.xyz", "a", "x.", "dir.png/x", ""})
+    for (const char* name : {"x.xyz", "a", "x.", "dir.png/x", "dir.png\\x", ""})
         EXPECT_FALSE(IsSupportedImageType(name)) << name;
+    EXPECT_EQ(UnsupportedOutputTypeText("dir.d/unw.xyz"), "Unsupported output file type (.XYZ)");
 }
 
 TEST_F(ImageFiles, SaveWritesTheFormatOfTheExtension)

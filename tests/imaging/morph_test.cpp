@@ -64,7 +64,7 @@ TMorphStudy MakeStudy(const std::vector<Tcoords>& base, unsigned seed, int n = 1
     std::unique_ptr<TdataList> aligned;
     TBounds bounds;
     TQuietProgress quiet;
-    EXPECT_TRUE(ComputeGPA(AddProc(), quiet, ref, data, aligned, bounds));
+    EXPECT_TRUE(ComputeGPA(AddProc(), '.', quiet, ref, data, aligned, bounds));
     study.pca = ComputeShapeVariation(*aligned, *ref);
     ref->CopyTo(study.consensusPx);
     study.consensusPx->setOrigCentroid({cx, cy, 0});

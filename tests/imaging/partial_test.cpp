@@ -426,7 +426,7 @@ TEST(PartialEstimates, MergedTheyAreTheEstimatesFileOfOneRun)
         targets.Add(std::move(s));
     }
     std::ostringstream whole;
-    WriteVekData(whole, targets);
+    WriteVekData(whole, targets, '.');
     QTemporaryDir dir;
     const fs::path folder = dir.path().toStdString();
     for (const int n : {1, 2, 3, 7}) {
@@ -441,7 +441,7 @@ TEST(PartialEstimates, MergedTheyAreTheEstimatesFileOfOneRun)
             h.items = 5;
             std::vector<TEstimateRecord> records;
             for (const int t : ShardMembers(5, {i, n}))
-                records.push_back(EstimateRecord(t, targets[t - 1]));
+                records.push_back(EstimateRecord(t, targets[t - 1], '.'));
             WritePartialEstimates(run / PartialFileName({i, n}), h, records);
         }
         const TMergedPartials merged = MergePartials({run}, kVersion);

@@ -2,7 +2,6 @@
 // option dialogs offer, whatever the file holds.
 
 #include "fileio/inifile.h"
-#include "model/numfmt.h"
 #include "plot/options.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +32,7 @@ TEST(OptionRanges, AbsurdValuesReadIntoTheDialogRanges)
     for (const Case& c : cases) {
         TIniFile ini;
         ini.WriteString("PlotConsensusOp", c.key, c.text);
-        const TOptionsConsen o(ini, "PlotConsensusOp");
+        const TOptionsConsen o(ini, "PlotConsensusOp", '.');
         EXPECT_EQ(o.*c.field, c.expected) << c.key << "=" << c.text;
     }
 }
@@ -43,25 +42,24 @@ TEST(OptionRanges, UnknownLineStylesTakeTheDefaultAndKnownOnesStay)
     TIniFile ini;
     ini.WriteString("PlotConsensusOp", "CurveStyle", "7");
     ini.WriteString("PlotConsensusOp", "ArrowStyle", "-1");
-    TOptionsConsen o(ini, "PlotConsensusOp");
+    TOptionsConsen o(ini, "PlotConsensusOp", '.');
     EXPECT_EQ(o.CurveStyle, TPenStyle::Dot);
     EXPECT_EQ(o.ArrowStyle, TPenStyle::Dash);
 
     ini.WriteString("PlotConsensusOp", "CurveStyle", "4");
     ini.WriteString("PlotConsensusOp", "ArrowStyle", "0");
-    o = TOptionsConsen(ini, "PlotConsensusOp");
+    o = TOptionsConsen(ini, "PlotConsensusOp", '.');
     EXPECT_EQ(o.CurveStyle, TPenStyle::DashDotDot);
     EXPECT_EQ(o.ArrowStyle, TPenStyle::Solid);
 }
 
 TEST(OptionRanges, MaxArrowPropStaysWithinBounds)
 {
-    SetDecimalSeparator('.');
     // 0 and below draw no heads, a setting a user can type; it stays.
     const std::pair<const char*, double> cases[] = {{"1e9", 1000}, {"-5", 0}, {"0", 0}, {"12.5", 12.5}};
     for (const auto& [text, expected] : cases) {
         TIniFile ini;
         ini.WriteString("PlotConsensusOp", "MaxArrowProp", text);
-        EXPECT_DOUBLE_EQ(TOptionsConsen(ini, "PlotConsensusOp").MaxArrowProp, expected) << text;
+        EXPECT_DOUBLE_EQ(TOptionsConsen(ini, "PlotConsensusOp", '.').MaxArrowProp, expected) << text;
     }
 }

@@ -1,6 +1,5 @@
 #include "dialogs/widgets/helpwindow.h"
 #include "fileio/inifile.h"
-#include "model/numfmt.h"
 #include "plot/options.h"
 #include "plot/widgets/optionsdialog.h"
 #include "plot/widgets/spinedit.h"
@@ -23,35 +22,37 @@ using namespace vek;
 namespace {
 
 // A plot window as far as its option dialog sees it: the option set (which
-// "Defaults" replaces), the redraws, the error box and the settings file.
+// "Defaults" replaces), the redraws, the error box, the settings file and the
+// decimal character.
 struct TWindowStub {
     explicit TWindowStub(TPlotOptionsKind k) : kind(k) { resetOptions(); }
 
     void resetOptions()
     {
         if (kind == TPlotOptionsKind::Consensus)
-            options = std::make_unique<TOptionsConsen>(ini, "PlotConsensusOp");
+            options = std::make_unique<TOptionsConsen>(ini, "PlotConsensusOp", decimal);
         else
-            options = std::make_unique<TOptions>(ini, "PlotSpecimensOp");
+            options = std::make_unique<TOptions>(ini, "PlotSpecimensOp", decimal);
     }
 
     TPlotOptionsLink link()
     {
         return {[this] { return options.get(); }, [this] { ++redraws; },
-            [this](const std::string& text) { errors.push_back(text); }, &ini};
+            [this](const std::string& text) { errors.push_back(text); }, &ini, [this] { return decimal; }};
     }
 
     // The set as the settings file would hold it.
     std::string saved() const
     {
         TIniFile out;
-        options->Save(out);
+        options->Save(out, decimal);
         return out.text();
     }
 
     TOptionsConsen& consen() { return dynamic_cast<TOptionsConsen&>(*options); }
 
     TPlotOptionsKind kind;
+    char decimal = '.';
     TIniFile ini;
     std::unique_ptr<TOptions> options;
     int redraws = 0;
@@ -328,10 +329,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(double, stored);
         QFETCH(QString, shown);
-        const char saved = DecimalSeparator();
-        SetDecimalSeparator(decimal.at(0).toLatin1());
-
         TWindowStub w(TPlotOptionsKind::Consensus);
+        w.decimal = decimal.at(0).toLatin1();
         QPointer<TPlotOptionsDialog> d = Open(w);
         QCOMPARE(Child<QLineEdit>(d, "MaxArrowEdit")->text(), QStringLiteral("30") + decimal + QStringLiteral("00"));
         const std::string before = w.saved();
@@ -364,7 +363,6 @@ private slots:
             QVERIFY(d->isVisible()); // OK stays open to let the text be mended
         }
         Release(d);
-        SetDecimalSeparator(saved);
     }
 
     // Curves: width 1 keeps the chosen pattern; a typed 0 is taken as 1.

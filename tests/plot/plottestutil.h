@@ -26,12 +26,12 @@ inline std::unique_ptr<TSpecimen> Config(std::vector<Tcoords> points, std::vecto
 inline TOptions DefaultOptions()
 {
     TIniFile ini;
-    return TOptions(ini, "PlotSpecimensOp");
+    return TOptions(ini, "PlotSpecimensOp", '.');
 }
 inline TOptionsConsen DefaultConsensusOptions()
 {
     TIniFile ini;
-    return TOptionsConsen(ini, "PlotConsensusOp");
+    return TOptionsConsen(ini, "PlotConsensusOp", '.');
 }
 
 inline QImage Blank(int w, int h, QColor color = Qt::white)

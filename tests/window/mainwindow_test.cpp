@@ -257,7 +257,7 @@ private slots:
         QCOMPARE(finished.outcome, std::optional<TOutcome>(TOutcome::Done));
         QCOMPARE(done.load(), 40);
         QCOMPARE(s.w->core().workspace().Mode(), TMode::Consensus);
-        QCOMPARE(DecimalSeparator(), '.');
+        QCOMPARE(s.w->core().decimalChar(), '.');
         QVERIFY(s.w->pages()->tabBar()->isEnabled());
         QVERIFY(s.w->action(TAction::OpenData)->isEnabled());
     }
@@ -320,7 +320,7 @@ private slots:
         w.FormCreate(st);
         QVERIFY(menuItem(&w, QStringLiteral(","))->isChecked());
         menuItem(&w, QStringLiteral("."))->trigger();
-        QCOMPARE(DecimalSeparator(), '.');
+        QCOMPARE(w.core().decimalChar(), '.');
         QVERIFY(w.close());
         QFile f(dir.path() + QStringLiteral("/Vekora.ini"));
         QVERIFY(f.open(QIODevice::ReadOnly));

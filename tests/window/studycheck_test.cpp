@@ -194,7 +194,7 @@ private slots:
         // kept in the settings, and a new window starts with them
         TIniFile ini(s.settingsPath());
         QVERIFY(IniReadBool(ini, "DeformationGrid", "Consensus", false));
-        QCOMPARE(IniReadFloat(ini, "DeformationGrid", "ConsensusMagnification", 1), 3.0);
+        QCOMPARE(IniReadFloat(ini, "DeformationGrid", "ConsensusMagnification", 1, '.'), 3.0);
         w->close();
         s.click("PlotConsenBtn");
         auto* again = s.window<TPlotConF>(WinPlotCon);

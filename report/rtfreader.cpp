@@ -1,5 +1,8 @@
 #include "report/rtf.h"
 
+#include "fileio/imagelimits.h"
+#include "report/rtfunits.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QFont>
@@ -12,7 +15,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextList>
 #include <QUrl>
 
 #include <algorithm>
@@ -21,232 +23,11 @@
 #include <optional>
 #include <vector>
 
+// The rich text reader of the report window: what the writer writes, and the
+// paragraphs, runs, pictures and links of other files.
 namespace vek {
 
 namespace {
-
-// Screen pixels to twips, at the 96 pixels per inch Qt lays out with.
-constexpr int kTwipsPerPixel = 15;
-// One indent level of the editor is half an inch.
-constexpr int kTwipsPerIndent = 720;
-
-// ---------------------------------------------------------------- writer --
-
-QString FontFamily(const QTextCharFormat& fmt, const QTextDocument& doc)
-{
-    const QStringList families = fmt.fontFamilies().toStringList();
-    if (!families.isEmpty() && !families.first().isEmpty())
-        return families.first();
-    return doc.defaultFont().family();
-}
-
-double PointSize(const QTextCharFormat& fmt, const QTextDocument& doc)
-{
-    if (fmt.hasProperty(QTextFormat::FontPointSize) && fmt.fontPointSize() > 0)
-        return fmt.fontPointSize();
-    const double pt = doc.defaultFont().pointSizeF();
-    return pt > 0 ? pt : 12.0;
-}
-
-bool IsBold(const QTextCharFormat& fmt, const QTextDocument& doc)
-{
-    if (fmt.hasProperty(QTextFormat::FontWeight))
-        return fmt.fontWeight() > QFont::Medium;
-    return doc.defaultFont().bold();
-}
-
-std::optional<QColor> BrushColor(const QTextCharFormat& fmt, QTextFormat::Property p)
-{
-    if (!fmt.hasProperty(p))
-        return std::nullopt;
-    const QBrush brush = fmt.brushProperty(p);
-    if (brush.style() == Qt::NoBrush)
-        return std::nullopt;
-    return brush.color();
-}
-
-void AppendEscaped(QByteArray& out, const QString& text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\\' || u == u'{' || u == u'}') {
-            out += '\\';
-            out += static_cast<char>(u);
-        } else if (u == u'\t') {
-            out += "\\tab ";
-        } else if (u == QChar::LineSeparator) {
-            out += "\\line ";
-        } else if (u == QChar::Nbsp) {
-            out += "\\~";
-        } else if (u == QChar::ObjectReplacementCharacter || u < 0x20) {
-            // Pictures are written from their format; other control
-            // characters have no place in a paragraph.
-        } else if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else {
-            // \uN takes a signed 16-bit number; "?" is the fallback that
-            // readers without Unicode show.
-            out += "\\u" + QByteArray::number(static_cast<qint16>(u)) + '?';
-        }
-    }
-}
-
-class RtfWriter {
-public:
-    explicit RtfWriter(const QTextDocument& doc) : FDoc(doc) { }
-
-    QByteArray write()
-    {
-        QByteArray body;
-        for (QTextBlock block = FDoc.begin(); block.isValid(); block = block.next()) {
-            writeBlock(body, block);
-            if (block.next().isValid())
-                body += "\\par\n";
-        }
-        QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
-        for (int i = 0; i < FFonts.size(); ++i) {
-            const bool mono = FFonts[i].contains(QLatin1String("courier"), Qt::CaseInsensitive)
-                || FFonts[i].contains(QLatin1String("mono"), Qt::CaseInsensitive);
-            out += "{\\f" + QByteArray::number(i) + (mono ? "\\fmodern" : "\\fnil") + "\\fcharset0 ";
-            AppendEscaped(out, FFonts[i]);
-            out += ";}";
-        }
-        out += "}\n";
-        if (!FColors.isEmpty()) {
-            out += "{\\colortbl;";
-            for (const QColor& c : FColors)
-                out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue"
-                    + QByteArray::number(c.blue()) + ';';
-            out += "}\n";
-        }
-        out += "{\\*\\generator Vekora;}\n";
-        out += body;
-        out += "}\n";
-        return out;
-    }
-
-private:
-    int fontIndex(const QString& family)
-    {
-        const auto i = FFonts.indexOf(family);
-        if (i >= 0)
-            return static_cast<int>(i);
-        FFonts << family;
-        return static_cast<int>(FFonts.size() - 1);
-    }
-
-    // Index into the colour table; entry 0 is the automatic colour.
-    int colorIndex(const QColor& c)
-    {
-        const QColor rgb = c.toRgb();
-        for (qsizetype i = 0; i < FColors.size(); ++i)
-            if (FColors[i].rgb() == rgb.rgb())
-                return static_cast<int>(i + 1);
-        FColors << rgb;
-        return static_cast<int>(FColors.size());
-    }
-
-    void writeBlock(QByteArray& out, const QTextBlock& block)
-    {
-        const QTextBlockFormat bf = block.blockFormat();
-        out += "\\pard\\plain";
-        const Qt::Alignment align = bf.alignment() & Qt::AlignHorizontal_Mask;
-        if (align & Qt::AlignHCenter)
-            out += "\\qc";
-        else if (align & (Qt::AlignRight))
-            out += "\\qr";
-        else if (align & Qt::AlignJustify)
-            out += "\\qj";
-        int indent = bf.indent();
-        if (QTextList* list = block.textList())
-            indent += list->format().indent();
-        if (indent > 0)
-            out += "\\li" + QByteArray::number(indent * kTwipsPerIndent);
-        out += ' ';
-        if (QTextList* list = block.textList()) {
-            const QTextCharFormat cf = block.charFormat();
-            QString marker = list->itemText(block);
-            if (marker.isEmpty())
-                marker = QString(QChar(0x2022));
-            writeRun(out, marker + QLatin1Char('\t'), cf);
-        }
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment frag = it.fragment();
-            if (!frag.isValid())
-                continue;
-            const QTextCharFormat fmt = frag.charFormat();
-            if (fmt.isImageFormat()) {
-                for (int k = 0; k < frag.length(); ++k)
-                    writeImage(out, fmt.toImageFormat());
-                continue;
-            }
-            if (fmt.isAnchor() && !fmt.anchorHref().isEmpty()) {
-                out += "{\\field{\\*\\fldinst{HYPERLINK \"";
-                AppendEscaped(out, fmt.anchorHref());
-                out += "\"}}{\\fldrslt";
-                writeRun(out, frag.text(), fmt);
-                out += "}}";
-            } else {
-                writeRun(out, frag.text(), fmt);
-            }
-        }
-    }
-
-    void writeRun(QByteArray& out, const QString& text, const QTextCharFormat& fmt)
-    {
-        out += "{\\f" + QByteArray::number(fontIndex(FontFamily(fmt, FDoc)));
-        out += "\\fs" + QByteArray::number(static_cast<int>(std::lround(PointSize(fmt, FDoc) * 2)));
-        if (IsBold(fmt, FDoc))
-            out += "\\b";
-        if (fmt.fontItalic())
-            out += "\\i";
-        if (fmt.fontUnderline())
-            out += "\\ul";
-        if (fmt.fontStrikeOut())
-            out += "\\strike";
-        if (fmt.verticalAlignment() == QTextCharFormat::AlignSubScript)
-            out += "\\sub";
-        else if (fmt.verticalAlignment() == QTextCharFormat::AlignSuperScript)
-            out += "\\super";
-        if (const auto fg = BrushColor(fmt, QTextFormat::ForegroundBrush))
-            out += "\\cf" + QByteArray::number(colorIndex(*fg));
-        if (const auto bg = BrushColor(fmt, QTextFormat::BackgroundBrush))
-            out += "\\highlight" + QByteArray::number(colorIndex(*bg));
-        out += ' ';
-        AppendEscaped(out, text);
-        out += '}';
-    }
-
-    void writeImage(QByteArray& out, const QTextImageFormat& fmt)
-    {
-        const QVariant res = FDoc.resource(QTextDocument::ImageResource, QUrl(fmt.name()));
-        QImage image = res.value<QImage>();
-        if (image.isNull())
-            image = QImage(fmt.name());
-        if (image.isNull())
-            return;
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG"))
-            return;
-        const double w = fmt.width() > 0 ? fmt.width() : image.width();
-        const double h = fmt.height() > 0 ? fmt.height() : image.height();
-        out += "{\\pict\\pngblip\\picw" + QByteArray::number(image.width()) + "\\pich"
-            + QByteArray::number(image.height()) + "\\picwgoal" + QByteArray::number(std::lround(w * kTwipsPerPixel))
-            + "\\pichgoal" + QByteArray::number(std::lround(h * kTwipsPerPixel)) + '\n';
-        const QByteArray hex = png.toHex();
-        for (qsizetype i = 0; i < hex.size(); i += 128)
-            out += hex.mid(i, 128) + '\n';
-        out += '}';
-    }
-
-    const QTextDocument& FDoc;
-    QStringList FFonts;
-    QList<QColor> FColors;
-};
-
-// ---------------------------------------------------------------- reader --
 
 // Code page 1252 for the bytes 0x80..0x9F; the rest is Latin-1.
 constexpr char16_t kCp1252High[32] = {
@@ -410,19 +191,105 @@ const QHash<QByteArray, WordInfo>& Words()
     return words;
 }
 
+// The words that change the character format; false for any other word.
+bool SetCharacterFormat(CharState& ch, Word word, int p)
+{
+    switch (word) {
+    case Word::Plain:
+        ch = CharState {};
+        return true;
+    case Word::FontNumber:
+        ch.font = p;
+        return true;
+    case Word::FontSize:
+        if (p > 0)
+            ch.halfPoints = p;
+        return true;
+    case Word::Bold:
+        ch.bold = p != 0;
+        return true;
+    case Word::Italic:
+        ch.italic = p != 0;
+        return true;
+    case Word::Underline:
+        ch.underline = p != 0;
+        return true;
+    case Word::UnderlineNone:
+        ch.underline = false;
+        return true;
+    case Word::Strike:
+        ch.strike = p != 0;
+        return true;
+    case Word::Sub:
+        ch.vertical = 1;
+        return true;
+    case Word::Super:
+        ch.vertical = 2;
+        return true;
+    case Word::NoSuperSub:
+        ch.vertical = 0;
+        return true;
+    case Word::TextColor:
+        ch.fg = p;
+        return true;
+    case Word::BackColor:
+        ch.bg = p;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The words that change the paragraph format; false for any other word.
+bool SetParagraphFormat(ParaState& para, Word word, std::optional<int> param)
+{
+    switch (word) {
+    case Word::Pard:
+        para = ParaState {};
+        return true;
+    case Word::AlignLeft:
+        para.align = Qt::AlignLeft;
+        return true;
+    case Word::AlignCenter:
+        para.align = Qt::AlignHCenter;
+        return true;
+    case Word::AlignRight:
+        para.align = Qt::AlignRight;
+        return true;
+    case Word::Justify:
+        para.align = Qt::AlignJustify;
+        return true;
+    case Word::LeftIndent:
+        para.leftTwips = param.value_or(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The target of a HYPERLINK field instruction: in quotes, or up to the next
+// blank; nothing for any other field.
+std::optional<QString> HyperlinkTarget(const QString& instruction)
+{
+    static const QRegularExpression re(QStringLiteral("HYPERLINK\\s+(?:\\\\\\S+\\s+)*(?:\"([^\"]*)\"|([^\"\\s]+))"));
+    const auto m = re.match(instruction);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2);
+}
+
 // What a rich text file may cost the reader. Groups nest some twenty deep in
 // the files of word processors. A paragraph costs the document a block (and
 // its window a layout): beyond the first ones, one per 16 bytes of the file,
 // where the writer spends more than 16 on the emptiest. A picture may have no
-// more pixels than the program decodes from any image file (imaging's
-// MaxImagePixels, 512 MB of 32-bit pixels); all of a file's pictures together
+// more pixels than the program decodes from any image file (MaxImagePixels,
+// 512 MB of 32-bit pixels); all of a file's pictures together
 // may take 16 MB and 16 bytes of pixels per byte of the file, which the
 // photographs of a report stay well within and a picture that claims
 // 11000 x 11000 pixels in a few kilobytes does not.
 constexpr qsizetype kMaxDepth = 512;
 constexpr qsizetype kFreeParagraphs = 4096;
 constexpr qsizetype kBytesPerParagraph = 16;
-constexpr qint64 kMaxImagePixels = qint64 {512} * 1024 * 1024 / 4;
 constexpr qint64 kFreePictureBytes = qint64 {16} << 20;
 constexpr qint64 kPictureBytesPerByte = 16;
 
@@ -576,69 +443,104 @@ private:
         return i;
     }
 
+    // A control word, by the destination it stands in.
     void controlWord(const WordInfo& info, std::optional<int> param, bool starred)
     {
-        GroupState& s = st();
-        const int p = param.value_or(1);
-        // \uc and \uN hold in every destination: font names and link
-        // targets have characters beyond ASCII too.
-        if (info.word == Word::UnicodeSkip) {
-            s.uc = std::max(0, param.value_or(1));
+        if (unicodeWord(info.word, param))
             return;
-        }
-        if (info.word == Word::Unicode) {
-            if (param) {
-                put(QChar(static_cast<char16_t>(*param < 0 ? *param + 65536 : *param)));
-                FSkipChars = s.uc;
-            }
-            return;
-        }
         if (starred) {
-            // The only starred destinations we read: field instructions and
-            // the picture wrapper of newer word processors.
-            if (info.word == Word::FieldInst) {
-                s.dest = Dest::FieldInst;
-                FFieldInst.clear();
-            } else if (info.word != Word::ShpPict) {
-                s.dest = Dest::Skip;
-            }
+            starredDestination(info.word);
             return;
         }
-        switch (s.dest) {
+        const int p = param.value_or(1);
+        switch (st().dest) {
         case Dest::Skip:
         case Dest::FieldInst:
             return;
         case Dest::FontTable:
-            if (info.word == Word::FontNumber) {
-                FFontNumber = p;
-                FFontName.clear();
-            } else if (info.word == Word::SkippedDestination || info.word == Word::FontAlternative) {
-                s.dest = Dest::Skip;
-            }
+            fontTableWord(info.word, p);
             return;
         case Dest::ColorTable:
-            if (info.word == Word::Red)
-                FColor.setRed(std::clamp(p, 0, 255));
-            else if (info.word == Word::Green)
-                FColor.setGreen(std::clamp(p, 0, 255));
-            else if (info.word == Word::Blue)
-                FColor.setBlue(std::clamp(p, 0, 255));
-            else
-                return;
-            FColorSet = true;
+            colorTableWord(info.word, p);
             return;
         case Dest::Pict:
-            if (info.word == Word::PictKnown)
-                FPictKnown = true;
-            else if (info.word == Word::PictWidth)
-                FPictW = p;
-            else if (info.word == Word::PictHeight)
-                FPictH = p;
+            pictureWord(info.word, p);
             return;
         case Dest::Text:
-            break;
+            textWord(info, param);
+            return;
         }
+    }
 
+    // \uc and \uN hold in every destination: font names and link targets
+    // have characters beyond ASCII too. True when the word is one of them.
+    bool unicodeWord(Word word, std::optional<int> param)
+    {
+        if (word == Word::UnicodeSkip) {
+            st().uc = std::max(0, param.value_or(1));
+            return true;
+        }
+        if (word != Word::Unicode)
+            return false;
+        if (param) {
+            put(QChar(static_cast<char16_t>(*param < 0 ? *param + 65536 : *param)));
+            FSkipChars = st().uc;
+        }
+        return true;
+    }
+
+    // The only starred destinations we read: field instructions and the
+    // picture wrapper of newer word processors.
+    void starredDestination(Word word)
+    {
+        if (word == Word::FieldInst)
+            startFieldInstruction();
+        else if (word != Word::ShpPict)
+            st().dest = Dest::Skip;
+    }
+
+    void fontTableWord(Word word, int p)
+    {
+        if (word == Word::FontNumber) {
+            FFontNumber = p;
+            FFontName.clear();
+        } else if (word == Word::SkippedDestination || word == Word::FontAlternative) {
+            st().dest = Dest::Skip;
+        }
+    }
+
+    void colorTableWord(Word word, int p)
+    {
+        const int v = std::clamp(p, 0, 255);
+        if (word == Word::Red)
+            FColor.setRed(v);
+        else if (word == Word::Green)
+            FColor.setGreen(v);
+        else if (word == Word::Blue)
+            FColor.setBlue(v);
+        else
+            return;
+        FColorSet = true;
+    }
+
+    void pictureWord(Word word, int p)
+    {
+        if (word == Word::PictKnown)
+            FPictKnown = true;
+        else if (word == Word::PictWidth)
+            FPictW = p;
+        else if (word == Word::PictHeight)
+            FPictH = p;
+    }
+
+    // A word of the document's text: a change of the character or paragraph
+    // format, a destination it opens, a paragraph or a character.
+    void textWord(const WordInfo& info, std::optional<int> param)
+    {
+        GroupState& s = st();
+        const int p = param.value_or(1);
+        if (SetCharacterFormat(s.ch, info.word, p) || SetParagraphFormat(s.para, info.word, param))
+            return;
         switch (info.word) {
         case Word::FontTable:
             s.dest = Dest::FontTable;
@@ -650,18 +552,12 @@ private:
             FColorSet = false;
             break;
         case Word::FieldInst:
-            s.dest = Dest::FieldInst;
-            FFieldInst.clear();
+            startFieldInstruction();
             break;
-        case Word::FieldResult: {
-            // The target stands in quotes, or runs to the next blank.
-            static const QRegularExpression re(
-                QStringLiteral("HYPERLINK\\s+(?:\\\\\\S+\\s+)*(?:\"([^\"]*)\"|([^\"\\s]+))"));
-            const auto m = re.match(FFieldInst);
-            if (m.hasMatch())
-                s.href = m.capturedLength(1) > 0 ? m.captured(1) : m.captured(2);
+        case Word::FieldResult:
+            if (auto target = HyperlinkTarget(FFieldInst))
+                s.href = std::move(*target);
             break;
-        }
         case Word::Pict:
             s.dest = Dest::Pict;
             FPictHex.clear();
@@ -674,64 +570,6 @@ private:
         case Word::DefaultFont:
             FDefaultFont = p;
             break;
-        case Word::Plain:
-            s.ch = CharState {};
-            break;
-        case Word::FontNumber:
-            s.ch.font = p;
-            break;
-        case Word::FontSize:
-            if (p > 0)
-                s.ch.halfPoints = p;
-            break;
-        case Word::Bold:
-            s.ch.bold = p != 0;
-            break;
-        case Word::Italic:
-            s.ch.italic = p != 0;
-            break;
-        case Word::Underline:
-            s.ch.underline = p != 0;
-            break;
-        case Word::UnderlineNone:
-            s.ch.underline = false;
-            break;
-        case Word::Strike:
-            s.ch.strike = p != 0;
-            break;
-        case Word::Sub:
-            s.ch.vertical = 1;
-            break;
-        case Word::Super:
-            s.ch.vertical = 2;
-            break;
-        case Word::NoSuperSub:
-            s.ch.vertical = 0;
-            break;
-        case Word::TextColor:
-            s.ch.fg = p;
-            break;
-        case Word::BackColor:
-            s.ch.bg = p;
-            break;
-        case Word::Pard:
-            s.para = ParaState {};
-            break;
-        case Word::AlignLeft:
-            s.para.align = Qt::AlignLeft;
-            break;
-        case Word::AlignCenter:
-            s.para.align = Qt::AlignHCenter;
-            break;
-        case Word::AlignRight:
-            s.para.align = Qt::AlignRight;
-            break;
-        case Word::Justify:
-            s.para.align = Qt::AlignJustify;
-            break;
-        case Word::LeftIndent:
-            s.para.leftTwips = param.value_or(0);
-            break;
         case Word::Paragraph:
             paragraph();
             break;
@@ -741,6 +579,12 @@ private:
         default:
             break;
         }
+    }
+
+    void startFieldInstruction()
+    {
+        st().dest = Dest::FieldInst;
+        FFieldInst.clear();
     }
 
     // A character of the file, decoded, where the destination keeps one.
@@ -905,11 +749,11 @@ private:
         if (!size.isValid())
             return;
         const qint64 pixels = qint64 {size.width()} * size.height();
-        if (pixels > kMaxImagePixels)
+        if (pixels > MaxImagePixels)
             throw Refused {QStringLiteral("a picture of %1 x %2 pixels is beyond the limit of %3 megapixels")
                                .arg(size.width())
                                .arg(size.height())
-                               .arg(kMaxImagePixels / 1000000)};
+                               .arg(MaxImagePixels / 1000000)};
         FPictureBytes += 4 * pixels;
         if (FPictureBytes > FPictureBudget)
             throw Refused {QStringLiteral("its pictures (%1 x %2 pixels the last) need more memory than a "
@@ -967,11 +811,6 @@ private:
     QTextCharFormat FPendingFormat;
 };
 
-} // namespace
-
-QByteArray WriteRtf(const QTextDocument& doc) { return RtfWriter(doc).write(); }
-
-namespace {
 // Where the document's group starts: after a byte-order mark and blanks,
 // which are harmless and no part of the text.
 qsizetype rtfStart(const QByteArray& data)
