@@ -162,8 +162,6 @@ bool ReadQmxMatrix(TTextFile& f, TQmxMatrix& m, const TReadContext& ctx)
     const char decimal = ctx.decimal;
     const std::string lone(1, decimal);
     for (unsigned k = 1; k <= m.r; ++k) {
-        if (k % 200 == 0 && ctx.processMessages)
-            ctx.processMessages();
         w.dropLine();
         std::vector<std::string> row;
         bool firstWord = true;

@@ -312,8 +312,6 @@ int VekReader::landmarkCount()
 
 void VekReader::readLM()
 {
-    if (ctx.processMessages)
-        ctx.processMessages();
     const int n = landmarkCount();
     if (previous == 0) {
         if (check && n < 3)

@@ -17,7 +17,6 @@ class TTextFile;
 // What a reader needs from the program around it.
 struct TReadContext {
     ErrorBoxProc errorBox; // reports and goes on reading
-    std::function<void()> processMessages; // once per specimen: keeps windows painting
     char decimal = '.'; // the decimal character of the coordinates
 };
 

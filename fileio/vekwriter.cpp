@@ -155,7 +155,7 @@ void writeOutline(std::ostream& out, const TOutline& o, char decimal)
 
 } // namespace
 
-void WriteVekData(std::ostream& out, const TdataList& data, char decimal, const std::function<void()>& processMessages)
+void WriteVekData(std::ostream& out, const TdataList& data, char decimal, const std::function<void()>& tick)
 {
     int written = 0;
     for (const auto& sp : data) {
@@ -197,8 +197,8 @@ void WriteVekData(std::ostream& out, const TdataList& data, char decimal, const 
             out << "VARIABLES=" << s.Variables() << '\n';
         if (s.scale() != 0 && s.scale() != 1)
             out << "SCALE=" << FormatSignificant(s.scale(), 8, 6, decimal) << '\n';
-        if (++written % 200 == 0 && processMessages)
-            processMessages();
+        if (++written % 200 == 0 && tick)
+            tick();
     }
 }
 

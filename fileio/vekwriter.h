@@ -18,10 +18,9 @@ class TSpecimen;
 std::string FormatSignificant(double x, int precision, int decimals, char decimal);
 
 // A whole data set in the vek format, with everything a specimen carries,
-// its reals written with `decimal`. `processMessages` runs after every 200th
+// its reals written with `decimal`. `tick` runs after every 200th
 // specimen.
-void WriteVekData(
-    std::ostream& out, const TdataList& data, char decimal, const std::function<void()>& processMessages = {});
+void WriteVekData(std::ostream& out, const TdataList& data, char decimal, const std::function<void()>& tick = {});
 
 // The consensus or target in the form the extension names (".VEK", or none;
 // ".QMX"; ".M") with the decimal character `decimal`, written through a

@@ -77,8 +77,6 @@ std::unique_ptr<QImage> AverageImages(const TPicturesList& pictures, const TUnwa
                 return nullptr;
             sum.add(image);
         }
-        if (control.processMessages)
-            control.processMessages();
     }
     return sum.average(sum.count(), control);
 }

@@ -703,8 +703,6 @@ std::unique_ptr<QImage> AverageImagesOf(
                 return nullptr;
             sum.add(image);
         }
-        if (control.processMessages)
-            control.processMessages();
     }
     return sum.average(sum.count(), control);
 }

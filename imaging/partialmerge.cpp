@@ -188,8 +188,6 @@ TMergedPartials MergePartials(
             if (control.stopRequested())
                 throw EvekStopped();
             reopen(seen[k])->readEstimates([&](TEstimateRecord&& r) { records[k].push_back(std::move(r.text)); });
-            if (control.processMessages)
-                control.processMessages();
         }
         for (std::int64_t t = 0; t < h.items; ++t)
             merged.estimates += records[static_cast<size_t>(t % shards)][static_cast<size_t>(t / shards)];

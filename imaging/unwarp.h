@@ -65,7 +65,7 @@ class TImageSpread;
 struct TUnwarpRun {
     TUnwarpFrame frame;
     // Worker threads (0: all cores). The calling thread only waits for them,
-    // calling progress and processMessages every 15 ms or so.
+    // calling progress every 15 ms or so.
     unsigned threads = 0;
     // Photographs worked on at once, each with its decoded source and its
     // output frame (0: one more than the threads).
@@ -77,7 +77,6 @@ struct TUnwarpRun {
     // specimen without photograph passes at once) and the share, 0..1, of
     // the next one unwarped.
     std::function<void(int done, double share)> progress;
-    std::function<void()> processMessages;
     // Every image is added here, in the order of the specimens.
     TImageSum* sum = nullptr;
     // And here with the pixels it covers.

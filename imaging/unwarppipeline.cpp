@@ -324,8 +324,6 @@ private:
             try {
                 if (FRun.progress)
                     FRun.progress(done, share);
-                if (FRun.processMessages)
-                    FRun.processMessages();
             } catch (...) {
                 error = std::current_exception();
             }

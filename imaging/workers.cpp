@@ -139,8 +139,6 @@ void TickControl(const TUnwarpControl& control, int done, int total)
 {
     if (control.progress)
         control.progress(done, total);
-    if (control.processMessages)
-        control.processMessages();
 }
 
 } // namespace vek

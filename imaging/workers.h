@@ -25,13 +25,12 @@ void ParallelFor(int taskCount, unsigned threads, const std::function<void(int t
     TCaller caller = TCaller::Works);
 
 // How a long image operation runs: the number of threads (0 for all cores),
-// and what it asks of the user interface. progress and processMessages are
-// called only from the calling thread, about every 15 ms while the work runs
-// (and progress once more when it is complete); either may be empty.
+// and how far it is: progress is called only from the calling thread, about
+// every 15 ms while the work runs and once more when it is complete; it may
+// be empty.
 struct TUnwarpControl {
     unsigned threads = 0;
     std::function<void(int rowsDone, int rowsTotal)> progress;
-    std::function<void()> processMessages;
     // Set when the user asks the step to stop: the threads end the rows at
     // hand and the operation raises EvekStopped.
     const std::atomic<bool>* stop = nullptr;
@@ -39,7 +38,7 @@ struct TUnwarpControl {
     bool stopRequested() const { return stop && stop->load(std::memory_order_relaxed); }
 };
 
-// Calls the user-interface callbacks of a control, from the calling thread.
+// Calls the progress of a control, from the calling thread.
 void TickControl(const TUnwarpControl& control, int done, int total);
 
 } // namespace vek

@@ -34,7 +34,6 @@ struct ReadOutcome {
     TSpecimen* first = nullptr;
     TReadMeans means;
     std::vector<std::string> boxes;
-    int processed = 0;
 };
 
 // Reads a whole stream with ReadVekFile; an EvekException becomes the
@@ -46,7 +45,6 @@ ReadOutcome Read(std::istream& in, bool check = false, char decimal = '.')
     TReadContext ctx;
     ctx.decimal = decimal;
     ctx.errorBox = [&r](const std::string& text) { r.boxes.push_back(text); };
-    ctx.processMessages = [&r] { ++r.processed; };
     TTextFile f(in);
     try {
         r.ok = ReadVekFile(f, r.first, r.data, check, r.means, ctx);
@@ -445,7 +443,6 @@ TEST(ReaderFormat, KeywordsIgnoreCaseAndLabelsAreIgnored)
     EXPECT_EQ((*r.data)[2].nDims(), 3u);
     EXPECT_EQ((*r.data)[2].getXY3(3, 3), 9.0);
     EXPECT_FALSE(r.data->AnyImages());
-    EXPECT_EQ(r.processed, 2); // once per 2-D landmark line
 }
 
 TEST(ReaderFormat, DefaultIdentifiersAndMeans)

@@ -203,7 +203,7 @@ TEST(Unwarp, ProgressFromTheCallingThreadUpToAllRows)
     const Txy W = Coefficients(*ref, *target);
     const QImage src = RandomImage(900, 700, 3);
     const auto caller = std::this_thread::get_id();
-    int last = 0, calls = 0;
+    int last = 0;
     bool wrongThread = false, backwards = false;
     TUnwarpControl control;
     control.threads = 2;
@@ -211,10 +211,6 @@ TEST(Unwarp, ProgressFromTheCallingThreadUpToAllRows)
         wrongThread |= std::this_thread::get_id() != caller;
         backwards |= done < last || done > total || total != 700;
         last = done;
-    };
-    control.processMessages = [&] {
-        wrongThread |= std::this_thread::get_id() != caller;
-        ++calls;
     };
     UnwarpImage(*ref, W, src, {900, 700}, control);
     EXPECT_FALSE(wrongThread);
@@ -232,7 +228,7 @@ TEST(Unwarp, CallbackErrorStopsTheRun)
     const Txy W = Coefficients(*ref, *ref);
     TUnwarpControl control;
     control.threads = 2;
-    control.processMessages = [] { throw EvekException("stopped"); };
+    control.progress = [](int, int) { throw EvekException("stopped"); };
     EXPECT_EQ(vektest::ErrorText([&] {
         UnwarpImage(*ref, W, RandomImage(8, 8, 1), {2400, 1600}, control);
     }),

@@ -174,14 +174,14 @@ TEST_F(UnwarpSpecimensTest, AnErrorOfTheCallingThreadsCallbacksStopsTheRun)
     TUnwarpRun run;
     run.frame = frame;
     run.threads = 2;
-    run.processMessages = [] { throw EvekException("from the message pump"); };
+    run.progress = [](int, double) { throw EvekException("from the progress"); };
     run.photographsAtOnce = 1;
     std::atomic<int> delivered {0};
     run.deliver = [&](int, const QImage&) {
         ++delivered;
-        std::this_thread::sleep_for(std::chrono::milliseconds(40)); // the pump comes between
+        std::this_thread::sleep_for(std::chrono::milliseconds(40)); // the progress comes between
     };
-    EXPECT_EQ(vektest::ErrorText([&] { UnwarpSpecimens(*ref, *L, *index, jobs, run); }), "from the message pump");
+    EXPECT_EQ(vektest::ErrorText([&] { UnwarpSpecimens(*ref, *L, *index, jobs, run); }), "from the progress");
     EXPECT_LT(delivered.load(), Count - 1);
 }
 
