@@ -2,7 +2,7 @@
 // study, many specimens of few landmarks and few specimens of many.
 
 #include "model/specimen.h"
-#include "numerics/computehooks.h"
+#include "model/progress.h"
 #include "numerics/procrustes.h"
 #include "numerics/shapevariation.h"
 
@@ -28,7 +28,8 @@ TSuperimposed Superimposed(int nSpec, int nLM)
     TdataList data = vektest::DataSet(vektest::ScatteredStudy(nSpec, nLM, 1));
     TSuperimposed s;
     TBounds bounds;
-    ComputeGPA(AddProc(), TComputeHooks {}, s.consensus, data, s.aligned, bounds);
+    TQuietProgress quiet;
+    ComputeGPA(AddProc(), quiet, s.consensus, data, s.aligned, bounds);
     return s;
 }
 

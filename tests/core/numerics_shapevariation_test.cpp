@@ -9,7 +9,7 @@
 #include "numerics_testutil.h"
 
 #include "model/specimen.h"
-#include "numerics/computehooks.h"
+#include "model/progress.h"
 #include "numerics/procrustes.h"
 #include "numerics/shapevariation.h"
 
@@ -53,7 +53,8 @@ TStudy Superimpose(std::vector<Points> shapes)
     study.shapes = std::move(shapes);
     TdataList data = DataSet(study.shapes);
     TBounds bounds;
-    EXPECT_TRUE(ComputeGPA(AddProc(), TComputeHooks(), study.consensus, data, study.aligned, bounds));
+    TQuietProgress quiet;
+    EXPECT_TRUE(ComputeGPA(AddProc(), quiet, study.consensus, data, study.aligned, bounds));
     study.consensusPx = PlacedCopy(*study.consensus, 412.5, 300.25, 650);
     study.alignedPx = std::make_unique<TdataList>();
     for (const auto& a : *study.aligned)

@@ -11,7 +11,7 @@
 #include "imaging/morph.h"
 #include "imaging/pictures.h"
 #include "imaging/unwarp.h"
-#include "numerics/computehooks.h"
+#include "model/progress.h"
 #include "numerics/procrustes.h"
 #include "numerics/shapevariation.h"
 
@@ -63,7 +63,8 @@ TMorphStudy MakeStudy(const std::vector<Tcoords>& base, unsigned seed, int n = 1
     std::unique_ptr<TSpecimen> ref;
     std::unique_ptr<TdataList> aligned;
     TBounds bounds;
-    EXPECT_TRUE(ComputeGPA(AddProc(), TComputeHooks(), ref, data, aligned, bounds));
+    TQuietProgress quiet;
+    EXPECT_TRUE(ComputeGPA(AddProc(), quiet, ref, data, aligned, bounds));
     study.pca = ComputeShapeVariation(*aligned, *ref);
     ref->CopyTo(study.consensusPx);
     study.consensusPx->setOrigCentroid({cx, cy, 0});
