@@ -5,6 +5,7 @@
 #include "fileio/settings.h"
 #include "imaging/imagefiles.h"
 #include "model/numfmt.h"
+#include "plot/options.h"
 
 namespace vek {
 
@@ -14,6 +15,7 @@ const char* const kCliUsage = "Usage:\n"
                               "  vekora-cli [OPTIONS] target DATA TARGET -o DIR\n"
                               "  vekora-cli [OPTIONS] targets DATA TARGETS -o DIR\n"
                               "  vekora-cli [OPTIONS] check DATA -o DIR\n"
+                              "  vekora-cli [OPTIONS] pca DATA -o DIR\n"
                               "  vekora-cli --help | --version\n"
                               "\n"
                               "DATA, TARGET and TARGETS are landmark files (.VEK or .QMX, any letter case).\n"
@@ -27,6 +29,9 @@ const char* const kCliUsage = "Usage:\n"
                               "              TARGETS; with images \"Estimate targets\"\n"
                               "  check       \"Data ...\" on DATA, then the study check of \"Check study ...\":\n"
                               "              writes DIR/check.csv and prints the specimens it flags\n"
+                              "  pca         as consensus, then the shape variation: writes pca-scores.csv,\n"
+                              "              pca-variance.csv, pca-shapes.vek and with images pcJ-minus.png,\n"
+                              "              pcJ-plus.png and pcJ-morph.gif for J = 1 .. --pcs\n"
                               "Then they write into DIR: report.txt; consensus.vek, aligned.vek and\n"
                               "aligned.qmx (consensus, target); with images unw01.PNG ... and average.png\n"
                               "(consensus, target) or estimates.vek and est_001.PNG ... (targets).\n"
@@ -55,6 +60,12 @@ const char* const kCliUsage = "Usage:\n"
                               "  --coverage       also write the coverage image, coverage.<type>\n"
                               "  --covered-average  average each pixel over the images that cover it\n"
                               "                   (\"Average covered pixels only\")\n"
+                              "  --pcs N          pca: components with shapes and images (default 3)\n"
+                              "  --pc-range S     pca: their ends, in standard deviations (default 2)\n"
+                              "  --frames F       pca: frames of each animation, odd (default 21)\n"
+                              "  --groups FILE    pca: CSV of the specimens' groups (ID or number, group);\n"
+                              "                   adds the Group column and, with images, average-GROUP.png\n"
+                              "                   and mean-GROUP.png\n"
                               "  -h, --help       print this help\n"
                               "  --version        print the program's version\n"
                               "  --               what follows are commands and files, not options\n"
@@ -159,6 +170,34 @@ std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptio
             if (!n || *n < 1)
                 return std::string("--memory takes a number of MB from 1");
             opt.memoryMB = *n;
+        } else if (a == "--pcs") {
+            const auto v = value();
+            const auto n = v ? ParseInt(*v) : std::nullopt;
+            opt.pcaOptions = true;
+            if (!n || *n < 1)
+                return std::string("--pcs takes a number of components from 1");
+            opt.pcs = *n;
+        } else if (a == "--frames") {
+            const auto v = value();
+            const auto n = v ? ParseInt(*v) : std::nullopt;
+            opt.pcaOptions = true;
+            if (!n || !TShapeVariationOptions::CheckFrames(*n).empty())
+                return "--frames takes an odd number from " + std::to_string(TShapeVariationOptions::MinFrames) + " to "
+                    + std::to_string(TShapeVariationOptions::MaxFrames);
+            opt.frames = *n;
+        } else if (a == "--pc-range") {
+            const auto v = value();
+            const auto f = v ? ParseFloat(*v, '.') : std::nullopt;
+            opt.pcaOptions = true;
+            if (!f || !TShapeVariationOptions::CheckEndSds(*f).empty())
+                return std::string("--pc-range takes a number of standard deviations from 0.1 to 3");
+            opt.pcRange = *f;
+        } else if (a == "--groups") {
+            const auto v = value();
+            if (!v || v->empty())
+                return a + " takes a value";
+            opt.groups = *v;
+            opt.pcaOptions = true;
         } else if (a == "-o" || a == "--out" || a == "--settings" || a == "--dx" || a == "--dy" || a == "--size") {
             const auto v = value();
             if (!v || v->empty())
@@ -183,9 +222,10 @@ std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptio
     }
     if (opt.command.empty())
         return std::string("no command given");
-    const std::size_t operands = opt.command == "info" || opt.command == "consensus" || opt.command == "check" ? 1u
-        : opt.command == "target" || opt.command == "targets"                                                  ? 2u
-                                                                                                               : 0u;
+    const std::size_t operands
+        = opt.command == "info" || opt.command == "consensus" || opt.command == "check" || opt.command == "pca" ? 1u
+        : opt.command == "target" || opt.command == "targets"                                                   ? 2u
+                                                                                                                : 0u;
     if (operands == 0)
         return "unknown command '" + opt.command + "'";
     if (opt.operands.size() != operands)
@@ -195,6 +235,8 @@ std::optional<std::string> parse(const std::vector<std::string>& args, TCliOptio
     if ((opt.sd || opt.coverage || opt.coveredAverage)
         && ((opt.command != "consensus" && opt.command != "target") || opt.noImages))
         return std::string("--sd, --coverage and --covered-average are for the images of consensus and target");
+    if (opt.pcaOptions && opt.command != "pca")
+        return std::string("--pcs, --pc-range, --frames and --groups are for pca");
     if (opt.dx && !ParseInt(*opt.dx))
         return std::string("--dx takes an integer");
     if (opt.dy && !ParseInt(*opt.dy))

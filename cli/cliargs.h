@@ -9,7 +9,7 @@ namespace vek {
 
 // A run of vekora-cli as its arguments give it.
 struct TCliOptions {
-    std::string command; // info, consensus, target, targets or check
+    std::string command; // info, consensus, target, targets, check or pca
     std::vector<std::string> operands; // the landmark files
     std::string out;
     std::optional<char> decimal;
@@ -28,6 +28,13 @@ struct TCliOptions {
     // consensus and target: also write sd.<type> and coverage.<type>, and
     // average each pixel over the images that cover it.
     bool sd = false, coverage = false, coveredAverage = false;
+    // pca: the components with shapes and images, their ends in standard
+    // deviations, the frames of each animation, the groups file.
+    int pcs = 3;
+    double pcRange = 2;
+    int frames = 21;
+    std::string groups;
+    bool pcaOptions = false; // one of them was given
 };
 
 // What the arguments ask for.

@@ -3,7 +3,11 @@
 #include "fileio/inifile.h"
 #include "fileio/settings.h"
 #include "model/exception.h"
+#include "model/numfmt.h"
 #include "plot/optionranges.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace vek {
 
@@ -134,6 +138,51 @@ void TOptionsConsen::Save(TIniFile& ini) const
 std::unique_ptr<TOptions> TOptionsConsen::Recreate(const TIniFile& ini) const
 {
     return std::make_unique<TOptionsConsen>(ini, name);
+}
+
+TShapeVariationOptions::TShapeVariationOptions(const TIniFile& ini, std::string section, std::string* readErrors)
+    : TOptions(ini, std::move(section), readErrors)
+{
+    EndSds = readFloat(ini, name, "EndSds", DefaultEndSds, readErrors);
+    Frames = readInteger(ini, name, "Frames", DefaultFrames, readErrors);
+    clamp();
+}
+
+void TShapeVariationOptions::clamp()
+{
+    EndSds = std::isfinite(EndSds) ? std::clamp(EndSds, MinEndSds, MaxEndSds) : DefaultEndSds;
+    Frames = std::clamp(Frames, MinFrames, MaxFrames);
+    if (Frames % 2 == 0)
+        ++Frames;
+}
+
+std::string TShapeVariationOptions::CheckEndSds(double sds)
+{
+    if (sds >= MinEndSds && sds <= MaxEndSds)
+        return {};
+    return "The ends must lie from " + FormatGeneral(MinEndSds, DecimalSeparator()) + " to "
+        + FormatGeneral(MaxEndSds, DecimalSeparator()) + " standard deviations.";
+}
+
+std::string TShapeVariationOptions::CheckFrames(int frames)
+{
+    if (frames >= MinFrames && frames <= MaxFrames && frames % 2 == 1)
+        return {};
+    return "The number of frames must be odd, from " + std::to_string(MinFrames) + " to " + std::to_string(MaxFrames)
+        + ".";
+}
+
+void TShapeVariationOptions::Save(TIniFile& ini) const
+{
+    const TIniFile::TUpdate once(ini);
+    savePlotKeys(ini);
+    IniWriteFloat(ini, name, "EndSds", EndSds);
+    IniWriteInteger(ini, name, "Frames", Frames);
+}
+
+std::unique_ptr<TOptions> TShapeVariationOptions::Recreate(const TIniFile& ini) const
+{
+    return std::make_unique<TShapeVariationOptions>(ini, name);
 }
 
 void ResetPlotOptions(TIniFile& ini, std::unique_ptr<TOptions>& options)
