@@ -375,6 +375,9 @@ void TShapeVariationF::updatePreview()
         } else {
             preview.Morph = FMorph->frame(*shape);
             FMorphShown = TMorphShown::Reduced;
+            // the full image follows once the slider rests
+            if (FSettle && !FSlider->isSliderDown() && !(FWatcher.isRunning() && FPendingKey == key))
+                FSettle->start();
         }
     } else {
         FMorph.reset();
@@ -476,9 +479,9 @@ void TShapeVariationF::hover(int specimen)
     QString tip;
     const TdataList* specimens = core().workspace().data().Data();
     if (specimens && specimen >= 0 && specimen < specimens->Count()) {
-        const std::string& id = (*specimens)[specimen].ID();
-        tip = QStringLiteral("Specimen %1").arg(specimen + 1)
-            + (id.empty() ? QString() : QStringLiteral(": ") + text(id));
+        // the ID without the blanks a file may leave around it
+        const QString id = text((*specimens)[specimen].ID()).trimmed();
+        tip = QStringLiteral("Specimen %1").arg(specimen + 1) + (id.isEmpty() ? QString() : QStringLiteral(": ") + id);
     }
     view()->setToolTip(tip);
     if (tip.isEmpty())
