@@ -180,7 +180,7 @@ void drawScatter(QPainter& p, const TScoresPlot& plot, const TScoresLayout& l, c
             r + 4, r + 4);
     }
 
-    // The legend of the groups, in the top right corner.
+    // The legend of the groups.
     if (plot.Groups && plot.Groups->Count() > 0) {
         const TSpecimenGroups& g = *plot.Groups;
         p.setFont(small);
@@ -193,8 +193,25 @@ void drawScatter(QPainter& p, const TScoresPlot& plot, const TScoresLayout& l, c
             width = std::max(width, fm.horizontalAdvance(line));
         }
         const int rowH = std::max(fm.height(), 2 * r + 2) + 2;
-        const QRect box(
-            l.Scatter.right() - width - 2 * r - 22, l.Scatter.top() + 6, width + 2 * r + 16, rowH * g.Count() + 8);
+        const QSize size(width + 2 * r + 16, rowH * g.Count() + 8);
+        // In the corner of the scatter that hides the fewest dots, the top
+        // right one first.
+        QRect box;
+        int hidden = -1;
+        for (const int corner : {1, 0, 3, 2}) {
+            const QPoint at(corner % 2 ? l.Scatter.right() - size.width() - 6 : l.Scatter.left() + 6,
+                corner < 2 ? l.Scatter.top() + 6 : l.Scatter.bottom() - size.height() - 6);
+            const QRect candidate(at, size);
+            int count = 0;
+            for (int i = 0; i < pca.nSpecimens; ++i) {
+                const QPoint dotAt = l.map(score(pca, i, plot.XComponent), score(pca, i, plot.YComponent)).toPoint();
+                count += candidate.adjusted(-r, -r, r, r).contains(dotAt) ? 1 : 0;
+            }
+            if (hidden < 0 || count < hidden) {
+                hidden = count;
+                box = candidate;
+            }
+        }
         p.setPen(kFrame);
         QColor paper(255, 255, 255, 220);
         p.setBrush(paper);

@@ -221,6 +221,7 @@ TShapeVariationF::TShapeVariationF(TPlotWindowEnv env, QWidget* parent)
     });
 
     view()->setMouseTracking(true);
+    FViewTip = view()->toolTip();
     resize(860, 780);
     placePanelControls();
     updateCommands();
@@ -483,7 +484,8 @@ void TShapeVariationF::hover(int specimen)
         const QString id = text((*specimens)[specimen].ID()).trimmed();
         tip = QStringLiteral("Specimen %1").arg(specimen + 1) + (id.isEmpty() ? QString() : QStringLiteral(": ") + id);
     }
-    view()->setToolTip(tip);
+    // away from the dots, the view's own hint
+    view()->setToolTip(tip.isEmpty() ? FViewTip : tip);
     if (tip.isEmpty())
         QToolTip::hideText();
     else

@@ -117,6 +117,7 @@ private:
     std::vector<std::pair<QAction*, TCommand>> FOwnCommands;
 
     std::function<void(int)> FOpenSpecimen;
+    QString FViewTip; // the view's own, away from the dots
     int FHighlight = -1;
     QPoint FPressedAt;
     bool FPressed = false;

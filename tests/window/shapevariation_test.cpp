@@ -133,18 +133,25 @@ private slots:
         for (int i : {0, 4, 8})
             QCOMPARE(QColor(canvas.pixel(w->view()->mapToImage(DotOf(s.ws(), w, i)).toPoint())),
                 GroupColor(groups->GroupOf[static_cast<size_t>(i)]));
-        // the legend: a dot of each group's colour in the top right corner
-        // of the scatter
+        // the legend: a dot of each group's colour in a corner of the
+        // scatter, away from the specimens' dots
         TScoresPlot plot;
         plot.Pca = CurrentShapeVariation(s.ws());
         const QRect scatter = ScoresLayoutOf(plot, canvas.size()).Scatter;
         for (int g = 0; g < 3; ++g) {
-            bool found = false;
-            for (int y = scatter.top(); y < scatter.top() + 80 && !found; ++y)
-                for (int x = scatter.right() - 200; x < scatter.right() && !found; ++x)
-                    found = QColor(canvas.pixel(x, y)) == GroupColor(g);
-            QVERIFY2(found, qPrintable(QStringLiteral("group %1").arg(g)));
+            int found = 0;
+            for (const QRect corner :
+                {QRect(scatter.topLeft(), QSize(200, 80)), QRect(scatter.topRight() - QPoint(200, 0), QSize(200, 80)),
+                    QRect(scatter.bottomLeft() - QPoint(0, 80), QSize(200, 80)),
+                    QRect(scatter.bottomRight() - QPoint(200, 80), QSize(200, 80))})
+                for (int y = corner.top(); y < corner.bottom(); ++y)
+                    for (int x = corner.left(); x < corner.right(); ++x)
+                        found += QColor(canvas.pixel(x, y)) == GroupColor(g) ? 1 : 0;
+            QVERIFY2(found > 0, qPrintable(QStringLiteral("group %1").arg(g)));
         }
+        for (int i = 0; i < 12; ++i) // no dot under the legend
+            QCOMPARE(QColor(canvas.pixel(w->view()->mapToImage(DotOf(s.ws(), w, i)).toPoint())),
+                GroupColor(groups->GroupOf[static_cast<size_t>(i)]));
         // and the scores file has them
         s.ui.saveFiles = {s.path("scores.csv")};
         s.trigger(w->menuAction(QStringLiteral("Save scores ...")));
