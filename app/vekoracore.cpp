@@ -28,8 +28,8 @@ const std::string kAverageSection = "ImageAverage";
 const std::string kCoveredAverageKey = "CoveredPixelsOnly";
 
 // The plot windows that show results: new data and a page change close them.
-constexpr unsigned kResultWindows
-    = WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotDeviation | WinPlotCoverage | WinPlotEstImage;
+constexpr unsigned kResultWindows = WinPlotCon | WinPlotUnwarp | WinPlotAve | WinPlotDeviation | WinPlotCoverage
+    | WinPlotEstImage | WinShapeVariation;
 
 // "consensus", "aligned data" as "Consensus and aligned data".
 std::string ListOf(const std::vector<std::string>& items)
@@ -68,7 +68,8 @@ TVekoraCore::TVekoraCore(TUserInterface& ui, TStepThread steps)
                                              [this](const std::string& folder) { FWs.FLastDir = folder; }},
       FData(FCtx, FWs.FData), FConsensus(FCtx, FWs.FData, FWs.FReference),
       FImages(FCtx, FWs.FData, FWs.FReference, FWs.FImages),
-      FEstimation(FCtx, FWs.FData, FWs.FReference, FWs.FEstimates)
+      FEstimation(FCtx, FWs.FData, FWs.FReference, FWs.FEstimates),
+      FShapes(FCtx, FWs.FData, FWs.FReference, FWs.FImages, FWs.FShapes)
 {
     FView = ViewStateOf(FWs, false);
 }
@@ -227,6 +228,8 @@ bool TVekoraCore::createOptionSets()
         = makeOptions<TPlotEstimConfigsOptions>(ini, "PlotEstimatedConfigs", decimal, FUi, ok);
     FWs.optionSet(TPlotOptionsKind::EstimImage)
         = makeOptions<TPlotEstimImageOptions>(ini, "PlotEstimImagesOp", decimal, FUi, ok);
+    FWs.optionSet(TPlotOptionsKind::ShapeVariation)
+        = makeOptions<TShapeVariationOptions>(ini, "PlotShapeVariationOp", decimal, FUi, ok);
     return ok;
 }
 
@@ -236,6 +239,7 @@ void TVekoraCore::ClearDataStorage()
     FConsensus.clear();
     FImages.clear();
     FEstimation.clear();
+    FShapes.clear();
 }
 
 namespace {
@@ -410,6 +414,46 @@ TOutcome TVekoraCore::CheckStudyClick()
     });
 }
 
+TOutcome TVekoraCore::ShapeVariationActionExecute()
+{
+    return runAction([this] { return FShapes.planAnalysis(); });
+}
+
+TOutcome TVekoraCore::OpenGroupsFile(const std::string& fn)
+{
+    return runAction([this, fn] { return FShapes.planOpenGroups(fn); });
+}
+
+TOutcome TVekoraCore::SavePcaScoresAs(const std::string& fn)
+{
+    return runAction([this, fn] { return TPlan(FShapes.SaveScores(fn)); });
+}
+
+TOutcome TVekoraCore::SavePcaVarianceAs(const std::string& fn)
+{
+    return runAction([this, fn] { return TPlan(FShapes.SaveVariance(fn)); });
+}
+
+TOutcome TVekoraCore::SavePcaShapesAs(const TPcaShapesRequest& request)
+{
+    return runAction([this, request] { return TPlan(FShapes.SaveShapes(request)); });
+}
+
+TOutcome TVekoraCore::SavePcaEndImagesAs(const TPcaEndImagesRequest& request)
+{
+    return runAction([this, request] { return FShapes.planSaveEndImages(request); });
+}
+
+TOutcome TVekoraCore::SavePcaMorphAs(const TPcaMorphRequest& request)
+{
+    return runAction([this, request] { return FShapes.planSaveMorph(request); });
+}
+
+TOutcome TVekoraCore::SaveGroupImagesAs(const TGroupImagesRequest& request)
+{
+    return runAction([this, request] { return FShapes.planSaveGroupImages(request); });
+}
+
 std::optional<std::string> TVekoraCore::SetImageAdjustments(
     const std::string& x, const std::string& y, const std::string& size)
 {
@@ -496,9 +540,9 @@ bool TVekoraCore::FormCloseQuery()
     FCtx.closeWindows(kAllPlotWindows);
     if (FWs.FSettingsFile) {
         TIniFile& ini = *FWs.FSettingsFile;
-        for (const TPlotOptionsKind kind :
-            {TPlotOptionsKind::Specimens, TPlotOptionsKind::Consensus, TPlotOptionsKind::Unwarp,
-                TPlotOptionsKind::Average, TPlotOptionsKind::EstimImage, TPlotOptionsKind::EstimatedConfigs}) {
+        for (const TPlotOptionsKind kind : {TPlotOptionsKind::Specimens, TPlotOptionsKind::Consensus,
+                 TPlotOptionsKind::Unwarp, TPlotOptionsKind::Average, TPlotOptionsKind::EstimImage,
+                 TPlotOptionsKind::EstimatedConfigs, TPlotOptionsKind::ShapeVariation}) {
             std::unique_ptr<TOptions>& set = FWs.optionSet(kind);
             if (set)
                 set->Save(ini, FWs.FDecimalChar);

@@ -7,6 +7,7 @@
 #include "app/imageworkflow.h"
 #include "app/outcome.h"
 #include "app/requests.h"
+#include "app/shapeworkflow.h"
 #include "app/steprunner.h"
 #include "app/version.h"
 #include "app/viewstate.h"
@@ -118,6 +119,17 @@ public:
     // "Check study ...": the study check of the data
     // (TWorkspace::StudyCheck); nothing else changes.
     TOutcome CheckStudyClick();
+    // "Shape variation ...": the principal components of the aligned
+    // specimens (Consensus page, after "GPA"), with their report section.
+    TOutcome ShapeVariationActionExecute();
+    // Its groups file, and the files of the analysis.
+    TOutcome OpenGroupsFile(const std::string& fn);
+    TOutcome SavePcaScoresAs(const std::string& fn);
+    TOutcome SavePcaVarianceAs(const std::string& fn);
+    TOutcome SavePcaShapesAs(const TPcaShapesRequest& request);
+    TOutcome SavePcaEndImagesAs(const TPcaEndImagesRequest& request);
+    TOutcome SavePcaMorphAs(const TPcaMorphRequest& request);
+    TOutcome SaveGroupImagesAs(const TGroupImagesRequest& request);
     // The image adjustments as the "Image adjustments ..." dialog takes them,
     // field by field: a field that is not a number of its kind stops there
     // with the conversion error (the fields before it are taken).
@@ -207,6 +219,7 @@ private:
     TConsensusWorkflow FConsensus;
     TImageWorkflow FImages;
     TEstimationWorkflow FEstimation;
+    TShapeWorkflow FShapes;
 };
 
 } // namespace vek

@@ -163,6 +163,16 @@ TViewState ViewStateOf(const TWorkspace& ws, bool busy)
     command(TCommand::DeviationImage, images.DeviationBitmap() != nullptr);
     command(TCommand::CoverageImage, images.CoverageBitmap() != nullptr);
     command(TCommand::CoveredAverage, true);
+    // Shape variation: after GPA on the Consensus page; its saves once the
+    // analysis of that consensus is made, the images once its average is.
+    const bool pca = CurrentShapeVariation(ws) != nullptr;
+    const bool pcaAverage = pca && AverageOfCurrentConsensus(ws);
+    command(TCommand::ShapeVariation,
+        mode == TMode::Consensus && ref.kind() == TKind::Consensus && ref.AlignedData() != nullptr);
+    command(TCommand::PcaTables, pca);
+    command(TCommand::PcaImages, pcaAverage);
+    command(TCommand::OpenGroups, pca);
+    command(TCommand::GroupImages, pcaAverage && ws.shapes().Groups() != nullptr);
     return v;
 }
 

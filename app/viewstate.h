@@ -70,8 +70,13 @@ enum class TCommand : int {
     DeviationImage, // the average window's "Standard deviation image"
     CoverageImage, // and "Coverage image"
     CoveredAverage, // and "Average covered pixels only"
+    ShapeVariation, // "Shape variation ..."
+    PcaTables, // the shape variation window's scores, variance and shapes
+    PcaImages, // its images along a component (the average warped)
+    OpenGroups, // its "Groups ..."
+    GroupImages, // its images of the groups
 };
-inline constexpr int kCommandCount = 11;
+inline constexpr int kCommandCount = 16;
 
 // What the windows show and what can be used, all of it derived from the
 // workspace's facts and from whether an action runs (ViewStateOf): the

@@ -12,7 +12,8 @@ enum TWindowFlag : unsigned {
     WinPlotEstConfigs = 1u << 5,
     WinPlotDeviation = 1u << 6,
     WinPlotCoverage = 1u << 7,
+    WinShapeVariation = 1u << 8,
 };
-inline constexpr unsigned kAllPlotWindows = (1u << 8) - 1;
+inline constexpr unsigned kAllPlotWindows = (1u << 9) - 1;
 
 } // namespace vek

@@ -4,6 +4,7 @@
 #include "app/estimates.h"
 #include "app/imageresults.h"
 #include "app/reference.h"
+#include "app/shaperesults.h"
 #include "numerics/studycheck.h"
 #include "plot/options.h"
 
@@ -31,8 +32,8 @@ struct TImageAdjustments {
 };
 
 // What the main window, the compute actions and the plot windows share: the
-// four parts that the workflows own (the data, the reference, the images,
-// the estimates), and what the core itself keeps (the mode, the image
+// parts that the workflows own (the data, the reference, the images, the
+// estimates, the shape variation), and what the core itself keeps (the mode, the image
 // adjustments, the settings and the option sets). Everyone reads it through
 // TVekoraCore::workspace(); only the core and its workflows change it, each
 // part through its own calls, and each change shows in the part's
@@ -48,6 +49,7 @@ public:
     const TReference& reference() const { return FReference; }
     const TImageResults& images() const { return FImages; }
     const TEstimates& estimates() const { return FEstimates; }
+    const TShapeResults& shapes() const { return FShapes; }
 
     // The page shown.
     TMode Mode() const { return FMode; }
@@ -105,6 +107,7 @@ private:
     TReference FReference;
     TImageResults FImages;
     TEstimates FEstimates;
+    TShapeResults FShapes;
 
     TMode FMode = TMode::Consensus;
     char FDecimalChar = '.';

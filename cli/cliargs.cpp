@@ -5,6 +5,7 @@
 #include "fileio/settings.h"
 #include "imaging/imagefiles.h"
 #include "model/numfmt.h"
+#include "plot/options.h"
 
 namespace vek {
 
@@ -14,6 +15,7 @@ const char* const kCliUsage = "Usage:\n"
                               "  vekora-cli [OPTIONS] target DATA TARGET -o DIR\n"
                               "  vekora-cli [OPTIONS] targets DATA TARGETS -o DIR\n"
                               "  vekora-cli [OPTIONS] check DATA -o DIR\n"
+                              "  vekora-cli [OPTIONS] pca DATA -o DIR\n"
                               "  vekora-cli --help | --version\n"
                               "\n"
                               "DATA, TARGET and TARGETS are landmark files (.VEK or .QMX, any letter case).\n"
@@ -27,6 +29,9 @@ const char* const kCliUsage = "Usage:\n"
                               "              TARGETS; with images \"Estimate targets\"\n"
                               "  check       \"Data ...\" on DATA, then the study check of \"Check study ...\":\n"
                               "              writes DIR/check.csv and prints the specimens it flags\n"
+                              "  pca         as consensus, then the shape variation: writes pca-scores.csv,\n"
+                              "              pca-variance.csv, pca-shapes.vek and with images pcJ-minus.png,\n"
+                              "              pcJ-plus.png and pcJ-morph.gif for J = 1 .. --pcs\n"
                               "Then they write into DIR: report.txt; consensus.vek, aligned.vek and\n"
                               "aligned.qmx (consensus, target); with images unw01.PNG ... and average.png\n"
                               "(consensus, target) or estimates.vek and est_001.PNG ... (targets).\n"
@@ -55,6 +60,12 @@ const char* const kCliUsage = "Usage:\n"
                               "  --coverage       also write the coverage image, coverage.<type>\n"
                               "  --covered-average  average each pixel over the images that cover it\n"
                               "                   (\"Average covered pixels only\")\n"
+                              "  --pcs N          pca: components with shapes and images (default 3)\n"
+                              "  --pc-range S     pca: their ends, in standard deviations (default 2)\n"
+                              "  --frames F       pca: frames of each animation, odd (default 21)\n"
+                              "  --groups FILE    pca: CSV of the specimens' groups (ID or number, group);\n"
+                              "                   adds the Group column and, with images, average-GROUP.png\n"
+                              "                   and mean-GROUP.png\n"
                               "  -h, --help       print this help\n"
                               "  --version        print the program's version\n"
                               "  --               what follows are commands and files, not options\n"
@@ -146,6 +157,44 @@ std::optional<std::string> takeMemory(const std::string&, const TValue& value, T
     return std::nullopt;
 }
 
+// The options of pca; each marks that one was given.
+std::optional<std::string> takeComponents(const std::string&, const TValue& value, TCliOptions& opt)
+{
+    const auto n = value ? ParseInt(*value) : std::nullopt;
+    opt.pcaOptions = true;
+    if (!n || *n < 1)
+        return std::string("--pcs takes a number of components from 1");
+    opt.pcs = *n;
+    return std::nullopt;
+}
+
+std::optional<std::string> takeFrames(const std::string&, const TValue& value, TCliOptions& opt)
+{
+    const auto n = value ? ParseInt(*value) : std::nullopt;
+    opt.pcaOptions = true;
+    if (!n || !TShapeVariationOptions::CheckFrames(*n).empty())
+        return "--frames takes an odd number from " + std::to_string(TShapeVariationOptions::MinFrames) + " to "
+            + std::to_string(TShapeVariationOptions::MaxFrames);
+    opt.frames = *n;
+    return std::nullopt;
+}
+
+std::optional<std::string> takeRange(const std::string&, const TValue& value, TCliOptions& opt)
+{
+    const auto f = value ? ParseFloat(*value, '.') : std::nullopt;
+    opt.pcaOptions = true;
+    if (!f || !TShapeVariationOptions::CheckEndSds(*f, '.').empty())
+        return std::string("--pc-range takes a number of standard deviations from 0.1 to 3");
+    opt.pcRange = *f;
+    return std::nullopt;
+}
+
+std::optional<std::string> takeGroups(const std::string& option, const TValue& value, TCliOptions& opt)
+{
+    opt.pcaOptions = true;
+    return takeText(option, value, opt.groups);
+}
+
 // One option: its names, and either the switch it sets or what it does with
 // the value that follows it.
 struct TOptionRule {
@@ -175,6 +224,10 @@ const TOptionRule kOptions[] = {
     {nullptr, "--dx",              nullptr, &takeTextOf<&TCliOptions::dx>},
     {nullptr, "--dy",              nullptr, &takeTextOf<&TCliOptions::dy>},
     {nullptr, "--size",            nullptr, &takeTextOf<&TCliOptions::size>},
+    {nullptr, "--pcs",             nullptr, &takeComponents},
+    {nullptr, "--frames",          nullptr, &takeFrames},
+    {nullptr, "--pc-range",        nullptr, &takeRange},
+    {nullptr, "--groups",          nullptr, &takeGroups},
 };
 
 // The commands, with the number of landmark files each takes.
@@ -189,6 +242,7 @@ constexpr TCommandRule kCommands[] = {
     {TCliCommand::Target,    "target",    2},
     {TCliCommand::Targets,   "targets",   2},
     {TCliCommand::Check,     "check",     1},
+    {TCliCommand::Pca,       "pca",       1},
 };
 // clang-format on
 
@@ -265,6 +319,8 @@ std::optional<std::string> checkCommand(const std::vector<std::string>& words, T
     const bool averages = opt.command == TCliCommand::Consensus || opt.command == TCliCommand::Target;
     if ((opt.sd || opt.coverage || opt.coveredAverage) && (!averages || opt.noImages))
         return std::string("--sd, --coverage and --covered-average are for the images of consensus and target");
+    if (opt.pcaOptions && opt.command != "pca")
+        return std::string("--pcs, --pc-range, --frames and --groups are for pca");
     if (opt.dx && !ParseInt(*opt.dx))
         return std::string("--dx takes an integer");
     if (opt.dy && !ParseInt(*opt.dy))

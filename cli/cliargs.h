@@ -9,10 +9,10 @@
 namespace vek {
 
 // The commands of vekora-cli.
-enum class TCliCommand { Info, Consensus, Target, Targets, Check };
+enum class TCliCommand { Info, Consensus, Target, Targets, Check, Pca };
 
 // The command's name as typed: "info", "consensus", "target", "targets",
-// "check".
+// "check", "pca".
 std::string_view CliCommandName(TCliCommand command);
 // A command is equal to its name.
 inline bool operator==(TCliCommand command, std::string_view name) { return CliCommandName(command) == name; }
@@ -38,6 +38,13 @@ struct TCliOptions {
     // consensus and target: also write sd.<type> and coverage.<type>, and
     // average each pixel over the images that cover it.
     bool sd = false, coverage = false, coveredAverage = false;
+    // pca: the components with shapes and images, their ends in standard
+    // deviations, the frames of each animation, the groups file.
+    int pcs = 3;
+    double pcRange = 2;
+    int frames = 21;
+    std::string groups;
+    bool pcaOptions = false; // one of them was given
 };
 
 // What the arguments ask for.

@@ -1,6 +1,7 @@
 #include "cli/clirun.h"
 
 #include "app/requests.h"
+#include "app/shapeworkflow.h"
 #include "app/studycheckrun.h"
 #include "app/userinterface.h"
 #include "app/vekoracore.h"
@@ -10,6 +11,7 @@
 #include "fileio/atomicfile.h"
 #include "model/numfmt.h"
 #include "model/specimen.h"
+#include "numerics/shapevariation.h"
 #include "report/reportdocument.h"
 #include "report/reportlines.h"
 
@@ -215,6 +217,8 @@ private:
     bool writeReport();
     // check: check.csv and the flagged specimens on standard output.
     bool checkStudy();
+    // pca: the shape variation window's analysis, groups and saves.
+    bool shapeVariation(bool images);
     // --plots: the plot windows' images, each as "Save image ..." saves it.
     bool savePlots(bool images);
     // The program's close steps (the settings saved), then the exit status.
@@ -312,7 +316,7 @@ int TCliRun::run()
     const bool images = ok && core.workspace().data().anyImages() && !opt.noImages;
     if (ok && opt.command == "check") {
         ok = checkStudy();
-    } else if (ok && opt.command == "consensus") {
+    } else if (ok && (opt.command == "consensus" || opt.command == "pca")) {
         ok = step([&] { return core.GPAActionExecute(); });
     } else if (ok && opt.command == "target") {
         ok = step([&] { return core.OpenTargetFile(opt.operands[1]); })
@@ -321,7 +325,8 @@ int TCliRun::run()
         ok = step([&] { return core.OpenEstimatesFile(opt.operands[1]); });
     }
     const std::string type = "." + opt.imageType;
-    if (ok && (opt.command == "consensus" || opt.command == "target")) {
+    const bool superimposed = opt.command == "consensus" || opt.command == "target" || opt.command == "pca";
+    if (ok && superimposed) {
         // every landmark file is tried, whatever became of the one before
         ok = step([&] { return core.SaveConsensusAs(outFile("consensus.vek")); }) && ok;
         ok = step([&] { return core.SaveAlignedAs(outFile("aligned.vek")); }) && ok;
@@ -335,7 +340,8 @@ int TCliRun::run()
             TUnwarpRequest unwarp;
             unwarp.run = imageRun();
             unwarp.saveAs = outFile("unw" + type);
-            unwarp.keepImages = opt.plots;
+            // The groups' own averages are made from the images kept.
+            unwarp.keepImages = opt.plots || !opt.groups.empty();
             unwarp.gatherSpread = opt.sd || opt.coverage || opt.coveredAverage;
             unwarp.coveredAverage = opt.coveredAverage;
             ok = step([&] { return core.UnwarpImagesActionExecute(unwarp); })
@@ -349,6 +355,8 @@ int TCliRun::run()
                     ok = step([&] { return core.SaveImageAs(*image, outFile(name + type)); });
             }
         }
+        if (ok && opt.command == "pca")
+            ok = shapeVariation(images);
     } else if (ok && opt.command == "targets" && images) {
         ok = step([&] { return core.EstimateImagesActionExecute({imageRun(), std::nullopt}); });
         if (ok) {
@@ -371,10 +379,50 @@ int TCliRun::run()
     return close(ok);
 }
 
+bool TCliRun::shapeVariation(bool images)
+{
+    if (!step([&] { return core.ShapeVariationActionExecute(); }))
+        return false;
+    if (!opt.groups.empty() && !step([&] { return core.OpenGroupsFile(opt.groups); }))
+        return false;
+    const int pcs = std::min(opt.pcs, core.workspace().shapes().Analysis()->Components());
+    // every file is tried, whatever became of the one before
+    bool ok = step([&] { return core.SavePcaVarianceAs(outFile("pca-variance.csv")); });
+    ok = step([&] { return core.SavePcaScoresAs(outFile("pca-scores.csv")); }) && ok;
+    ok = step([&] { return core.SavePcaShapesAs({outFile("pca-shapes.vek"), pcs, opt.pcRange}); }) && ok;
+    if (!ok || !images)
+        return ok;
+    const std::string type = "." + opt.imageType;
+    for (int j = 1; ok && j <= pcs; ++j) {
+        const std::string pc = "pc" + std::to_string(j);
+        TPcaEndImagesRequest ends;
+        ends.component = j;
+        ends.sds = opt.pcRange;
+        ends.minusFile = outFile(pc + "-minus" + type);
+        ends.plusFile = outFile(pc + "-plus" + type);
+        ends.threads = opt.threads;
+        TPcaMorphRequest morph;
+        morph.component = j;
+        morph.file = outFile(pc + "-morph.gif");
+        morph.frames = opt.frames;
+        morph.sds = opt.pcRange;
+        morph.threads = opt.threads;
+        ok = step([&] { return core.SavePcaEndImagesAs(ends); }) && step([&] { return core.SavePcaMorphAs(morph); });
+    }
+    if (ok && !opt.groups.empty()) {
+        TGroupImagesRequest groups;
+        groups.folder = out.string();
+        groups.type = type;
+        groups.threads = opt.threads;
+        ok = step([&] { return core.SaveGroupImagesAs(groups); });
+    }
+    return ok;
+}
+
 bool TCliRun::savePlots(bool images)
 {
     TCliPlots plots;
-    plots.command = opt.command;
+    plots.command = opt.command == TCliCommand::Pca ? TCliCommand::Consensus : opt.command; // the plots of its steps
     plots.imageType = opt.imageType;
     plots.images = images;
     plots.width = opt.plotWidth;

@@ -3,7 +3,11 @@
 #include "fileio/inifile.h"
 #include "fileio/settings.h"
 #include "model/exception.h"
+#include "model/numfmt.h"
 #include "plot/optionranges.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace vek {
 
@@ -135,6 +139,52 @@ void TOptionsConsen::Save(TIniFile& ini, char decimal) const
 std::unique_ptr<TOptions> TOptionsConsen::Recreate(const TIniFile& ini, char decimal) const
 {
     return std::make_unique<TOptionsConsen>(ini, name, decimal);
+}
+
+TShapeVariationOptions::TShapeVariationOptions(
+    const TIniFile& ini, std::string section, char decimal, std::string* readErrors)
+    : TOptions(ini, std::move(section), decimal, readErrors)
+{
+    EndSds = readFloat(ini, name, "EndSds", DefaultEndSds, decimal, readErrors);
+    Frames = readInteger(ini, name, "Frames", DefaultFrames, readErrors);
+    clamp();
+}
+
+void TShapeVariationOptions::clamp()
+{
+    EndSds = std::isfinite(EndSds) ? std::clamp(EndSds, MinEndSds, MaxEndSds) : DefaultEndSds;
+    Frames = std::clamp(Frames, MinFrames, MaxFrames);
+    if (Frames % 2 == 0)
+        ++Frames;
+}
+
+std::string TShapeVariationOptions::CheckEndSds(double sds, char decimal)
+{
+    if (sds >= MinEndSds && sds <= MaxEndSds)
+        return {};
+    return "The ends must lie from " + FormatGeneral(MinEndSds, decimal) + " to " + FormatGeneral(MaxEndSds, decimal)
+        + " standard deviations.";
+}
+
+std::string TShapeVariationOptions::CheckFrames(int frames)
+{
+    if (frames >= MinFrames && frames <= MaxFrames && frames % 2 == 1)
+        return {};
+    return "The number of frames must be odd, from " + std::to_string(MinFrames) + " to " + std::to_string(MaxFrames)
+        + ".";
+}
+
+void TShapeVariationOptions::Save(TIniFile& ini, char decimal) const
+{
+    const TIniFile::TUpdate once(ini);
+    savePlotKeys(ini);
+    IniWriteFloat(ini, name, "EndSds", EndSds, decimal);
+    IniWriteInteger(ini, name, "Frames", Frames);
+}
+
+std::unique_ptr<TOptions> TShapeVariationOptions::Recreate(const TIniFile& ini, char decimal) const
+{
+    return std::make_unique<TShapeVariationOptions>(ini, name, decimal);
 }
 
 void ResetPlotOptions(TIniFile& ini, char decimal, std::unique_ptr<TOptions>& options)

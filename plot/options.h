@@ -22,9 +22,9 @@ struct TPenStyleName {
 // The line styles the option dialogs offer, in their order.
 extern const std::array<TPenStyleName, 5> PenStyleNames;
 
-// The six plot windows, each with its option set.
-enum class TPlotOptionsKind { Consensus, Specimens, Average, Unwarp, EstimatedConfigs, EstimImage };
-inline constexpr int kPlotOptionsKindCount = 6;
+// The plot windows with an option set each.
+enum class TPlotOptionsKind { Consensus, Specimens, Average, Unwarp, EstimatedConfigs, EstimImage, ShapeVariation };
+inline constexpr int kPlotOptionsKindCount = 7;
 
 // The option set of one plot window, read from and saved to its section,
 // reals with the decimal character `decimal`. A stored value that does not
@@ -98,6 +98,33 @@ using TPlotUnWarpOptions = TTaggedOptions<1>;
 using TPlotAverageOptions = TTaggedOptions<2>;
 using TPlotEstimConfigsOptions = TTaggedOptions<3>;
 using TPlotEstimImageOptions = TTaggedOptions<4>;
+
+// The shape variation window: its dots and landmarks as the other plots
+// have them, the ends of a component in standard deviations (the images and
+// shapes saved, the animation) and the frames of the animation (odd, so
+// that the middle one is the consensus). Values out of range are brought
+// into it: ends within [MinEndSds, MaxEndSds], frames within [MinFrames,
+// MaxFrames] and an even number of frames up to the next odd one.
+class TShapeVariationOptions : public TOptions {
+public:
+    static constexpr double DefaultEndSds = 2, MinEndSds = 0.1, MaxEndSds = 3;
+    static constexpr int DefaultFrames = 21, MinFrames = 3, MaxFrames = 199;
+
+    TShapeVariationOptions(const TIniFile& ini, std::string section, char decimal, std::string* readErrors = nullptr);
+    void Save(TIniFile& ini, char decimal) const override;
+    std::unique_ptr<TOptions> Recreate(const TIniFile& ini, char decimal) const override;
+
+    double EndSds = DefaultEndSds;
+    int Frames = DefaultFrames;
+
+    // What the option dialog checks before it stores a value; empty when it
+    // is fit.
+    static std::string CheckEndSds(double sds, char decimal);
+    static std::string CheckFrames(int frames);
+
+private:
+    void clamp();
+};
 
 // Erases the set's section from the file and gives a fresh set of the same
 // class: every value is the default.

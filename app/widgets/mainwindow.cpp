@@ -390,6 +390,12 @@ void TVekoraF::buildMenu()
     FCheckStudy->setObjectName(QStringLiteral("CheckStudyMenu"));
     setHint(FCheckStudy, QStringLiteral("Find the specimens that may spoil the superimposition or the average image"));
     connect(FCheckStudy, &QAction::triggered, this, &TVekoraF::CheckStudyClick);
+    FShapeVariation = actions->addAction(QStringLiteral("Shape variation ..."));
+    FShapeVariation->setObjectName(QStringLiteral("ShapeVariationMenu"));
+    setHint(FShapeVariation,
+        QStringLiteral("Principal components of the aligned specimens, and the average image "
+                       "along each"));
+    connect(FShapeVariation, &QAction::triggered, this, [this] { FPlots.PlotShapeVariation(); });
 
     QMenu* options = menuBar()->addMenu(QStringLiteral("Options"));
     QMenu* decimal = options->addMenu(QStringLiteral("Decimal character"));
@@ -481,6 +487,7 @@ void TVekoraF::updateActions()
             menu->setEnabled(v.usable(static_cast<TMenu>(m)));
     FImageAdjustments->setEnabled(v.usable(TMenu::ImageAdjustments));
     FCheckStudy->setEnabled(v.usable(TCommand::CheckStudy));
+    FShapeVariation->setEnabled(v.usable(TCommand::ShapeVariation));
     // the window goes on working while a step runs
     setCursor(v.busy() ? Qt::BusyCursor : Qt::ArrowCursor);
     (FCore.decimalChar() == ',' ? FDecimalComma : FDecimalPeriod)->setChecked(true);

@@ -55,6 +55,8 @@ public:
     // "Check study ..." and its window, made on first use.
     QAction* checkStudyAction() const { return FCheckStudy; }
     TStudyCheckF* studyCheckWindow() const { return FStudyCheck; }
+    // "Shape variation ...".
+    QAction* shapeVariationAction() const { return FShapeVariation; }
 
     // Start-up with the settings file at this path (empty: in memory only).
     void FormCreate(const TStartup& startup);
@@ -107,6 +109,7 @@ private:
     std::array<QMenu*, kMenuCount> FMenus {};
     QAction* FImageAdjustments = nullptr;
     QAction* FCheckStudy = nullptr;
+    QAction* FShapeVariation = nullptr;
     TStudyCheckF* FStudyCheck = nullptr;
     QAction* FDecimalPeriod = nullptr;
     QAction* FDecimalComma = nullptr;

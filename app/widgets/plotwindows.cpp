@@ -1,6 +1,7 @@
 #include "app/widgets/plotwindows.h"
 
 #include "app/vekoracore.h"
+#include "app/widgets/studycheckwindow.h"
 #include "dialogs/widgets/placement.h"
 #include "dialogs/widgets/windowregistry.h"
 #include "plot/widgets/plotave.h"
@@ -8,6 +9,7 @@
 #include "plot/widgets/plotdata.h"
 #include "plot/widgets/plotestimatedconfigs.h"
 #include "plot/widgets/plotestimimage.h"
+#include "plot/widgets/plotshape.h"
 #include "plot/widgets/plotspread.h"
 #include "plot/widgets/plotunwarp.h"
 
@@ -105,5 +107,19 @@ void TPlotWindows::PlotDeviationImage() { present(window<TPlotDeviationF>(WinPlo
 void TPlotWindows::PlotCoverageImage() { present(window<TPlotCoverageF>(WinPlotCoverage)); }
 
 void TPlotWindows::PlotEstimatedImagesActionExecute() { present(window<TPlotEstimImageF>(WinPlotEstImage)); }
+
+} // namespace vek
+
+namespace vek {
+
+void TPlotWindows::PlotShapeVariation()
+{
+    if (!FCore.view().usable(TCommand::ShapeVariation))
+        return;
+    auto* w = window<TShapeVariationF>(WinShapeVariation);
+    w->setOpenSpecimen([this](int number) { OpenSpecimenPlot(*this, FRegistry, number); });
+    present(w);
+    w->analyse();
+}
 
 } // namespace vek

@@ -36,6 +36,9 @@ public:
     // The average window's "Standard deviation image" and "Coverage image".
     void PlotDeviationImage();
     void PlotCoverageImage();
+    // "Shape variation ...": the window, and the analysis when the consensus
+    // has none yet.
+    void PlotShapeVariation();
 
 private:
     template <class W> W* window(TWindowFlag flag);

@@ -26,6 +26,7 @@ const std::vector<THelpTopic>& HelpTopics()
         {13, "plots.html", "options"},
         {14, "plots.html", "images"},
         {15, "plots.html", "imageoptions"},
+        {16, "plots.html", "shapevariation"},
         {20, "dialogs.html", "adjustments"},
         {21, "dialogs.html", "style"},
         {22, "dialogs.html", "about"},

@@ -3,6 +3,7 @@
 #include "app/estimationworkflow.h"
 #include "app/imageworkflow.h"
 #include "app/numberedfiles.h"
+#include "app/shapeworkflow.h"
 #include "app/vekoracore.h"
 #include "dialogs/widgets/windowui.h"
 #include "fileio/filenames.h"
@@ -15,6 +16,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <tuple>
 
 namespace vek {
 
@@ -67,6 +69,17 @@ std::optional<std::string> TUserActions::askImageFile(const std::string& title)
     for (const TImageFilter& f : WritableImageFilters())
         request.filters.emplace_back(f.first, f.second);
     request.initialDir = FCore.workspace().LastDir();
+    request.mustExist = false;
+    return FUi.SaveFileDialog(request);
+}
+
+std::optional<std::string> TUserActions::askSaveFile(const std::string& title, const std::string& kind)
+{
+    TFileDialogRequest request;
+    request.title = title;
+    request.filters = {{kind + " files (*." + kind + ")", "*." + kind}};
+    request.initialDir = FCore.workspace().LastDir();
+    request.defaultExtension = kind;
     request.mustExist = false;
     return FUi.SaveFileDialog(request);
 }
@@ -220,6 +233,95 @@ TOutcome TUserActions::SaveImage(const QImage& image)
         return TOutcome::Failed;
     const auto chosen = askImageFile("Save image file");
     return chosen ? FCore.SaveImageAs(image, *chosen) : TOutcome::Cancelled;
+}
+
+TOutcome TUserActions::OpenGroups()
+{
+    if (!FCore.view().usable(TCommand::OpenGroups))
+        return TOutcome::Failed;
+    TFileDialogRequest request;
+    request.title = "Open groups file";
+    request.filters = {{"CSV files (*.CSV)", "*.CSV"}, {"All files (*)", "*"}};
+    request.initialDir = FCore.workspace().LastDir();
+    const auto chosen = FUi.OpenFileDialog(request);
+    return chosen ? FCore.OpenGroupsFile(*chosen) : TOutcome::Cancelled;
+}
+
+TOutcome TUserActions::SavePcaScores()
+{
+    if (!FCore.view().usable(TCommand::PcaTables))
+        return TOutcome::Failed;
+    const auto chosen = askSaveFile("Save scores", "CSV");
+    return chosen ? FCore.SavePcaScoresAs(*chosen) : TOutcome::Cancelled;
+}
+
+TOutcome TUserActions::SavePcaVariance()
+{
+    if (!FCore.view().usable(TCommand::PcaTables))
+        return TOutcome::Failed;
+    const auto chosen = askSaveFile("Save variance table", "CSV");
+    return chosen ? FCore.SavePcaVarianceAs(*chosen) : TOutcome::Cancelled;
+}
+
+TOutcome TUserActions::SavePcaShapes(double sds)
+{
+    if (!FCore.view().usable(TCommand::PcaTables))
+        return TOutcome::Failed;
+    const auto chosen = askSaveLandmarkFile();
+    if (!chosen)
+        return TOutcome::Cancelled;
+    TPcaShapesRequest request;
+    request.file = *chosen;
+    request.sds = sds;
+    return FCore.SavePcaShapesAs(request);
+}
+
+TOutcome TUserActions::SavePcaEndImages(int component, double sds)
+{
+    if (!FCore.view().usable(TCommand::PcaImages))
+        return TOutcome::Failed;
+    const auto chosen = askImageFile("Save the images at the ends of PC" + std::to_string(component));
+    if (!chosen)
+        return TOutcome::Cancelled;
+    TPcaEndImagesRequest request;
+    request.component = component;
+    request.sds = sds;
+    std::tie(request.minusFile, request.plusFile) = EndImagePaths(*chosen);
+    if (IsSupportedImageType(*chosen) && !mayReplace({request.minusFile, request.plusFile}))
+        return TOutcome::Cancelled;
+    return FCore.SavePcaEndImagesAs(request);
+}
+
+TOutcome TUserActions::SavePcaMorph(int component, double sds, int frames)
+{
+    if (!FCore.view().usable(TCommand::PcaImages))
+        return TOutcome::Failed;
+    const auto chosen = askSaveFile("Save the morph along PC" + std::to_string(component), "GIF");
+    if (!chosen)
+        return TOutcome::Cancelled;
+    TPcaMorphRequest request;
+    request.component = component;
+    request.file = *chosen;
+    request.frames = frames;
+    request.sds = sds;
+    return FCore.SavePcaMorphAs(request);
+}
+
+TOutcome TUserActions::SaveGroupImages()
+{
+    if (!FCore.view().usable(TCommand::GroupImages))
+        return TOutcome::Failed;
+    // The folder and type of the name chosen: average-GROUP and mean-GROUP
+    // of every group go there.
+    const auto chosen = askImageFile("Save group images (their folder and type)");
+    if (!chosen)
+        return TOutcome::Cancelled;
+    TGroupImagesRequest request;
+    request.folder = std::filesystem::path(*chosen).parent_path().string();
+    request.type = std::filesystem::path(*chosen).extension().string();
+    if (IsSupportedImageType(*chosen) && !mayReplace(GroupImagePaths(FCore.workspace(), request)))
+        return TOutcome::Cancelled;
+    return FCore.SaveGroupImagesAs(request);
 }
 
 TOutcome TUserActions::ChangePage(TMode mode)

@@ -49,6 +49,17 @@ public:
     TOutcome SaveAllUnwarped();
     TOutcome SaveEstimates();
     TOutcome SaveImage(const QImage& image);
+    // The shape variation window's: "Groups ..." with its file dialog, and
+    // its saves, each with its dialog (and the question before the files of
+    // several are replaced). The ends and frames come from the window's
+    // options.
+    TOutcome OpenGroups();
+    TOutcome SavePcaScores();
+    TOutcome SavePcaVariance();
+    TOutcome SavePcaShapes(double sds);
+    TOutcome SavePcaEndImages(int component, double sds);
+    TOutcome SavePcaMorph(int component, double sds, int frames);
+    TOutcome SaveGroupImages();
     // A page picked or a "Modes" item: the question when results not saved
     // would go, then the change.
     TOutcome ChangePage(TMode mode);
@@ -65,6 +76,9 @@ private:
     std::optional<std::string> askLandmarkFile(const std::string& title);
     std::optional<std::string> askSaveLandmarkFile();
     std::optional<std::string> askImageFile(const std::string& title);
+    // A save dialog of one kind of file ("CSV", "GIF"), the extension added to
+    // a name typed without one.
+    std::optional<std::string> askSaveFile(const std::string& title, const std::string& kind);
     // Once for all the numbered files of a save: true to go on.
     bool mayReplace(const std::vector<std::string>& paths);
 

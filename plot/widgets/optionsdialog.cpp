@@ -33,13 +33,14 @@ using enum TPlotLineGroup;
 
 // clang-format off
 const TPlotOptionsMember kMembers[] = {
-    // name                      caption                           help radius background line    point colour  dismiss  WinPos hides
-    {"PlotConOpF",              "PlotConOpF",                      13,  0,     Shown,     Arrows, "Button1",  "Cancel", true,  false},
-    {"PlotDataOpF",             "Specimen Plot Options",           11,  1,     Hidden,    Curves, "Button1",  "Cancel", false, false},
-    {"PlotAveOpF",              "Plot average options",            0,   0,     Absent,    None,   "ColorBtn", "Cancel", false, true},
-    {"PlotUnwarpOpF",           "PlotUnwarpOpF",                   15,  0,     Hidden,    Curves, "Button1",  "Close",  true,  false},
-    {"PlotEstimatedConfigsOpF", "Estimated Configs Plot Options",  11,  1,     Hidden,    Curves, "Button1",  "Cancel", true,  false},
-    {"PlotEstimImageOpF",       "Estimate images options",         15,  0,     Hidden,    Curves, "Button1",  "Close",  true,  false},
+    // name                      caption                           help radius background line    point colour  dismiss  WinPos hides variation
+    {"PlotConOpF",              "PlotConOpF",                      13,  0,     Shown,     Arrows, "Button1",  "Cancel", true,  false, false},
+    {"PlotDataOpF",             "Specimen Plot Options",           11,  1,     Hidden,    Curves, "Button1",  "Cancel", false, false, false},
+    {"PlotAveOpF",              "Plot average options",            0,   0,     Absent,    None,   "ColorBtn", "Cancel", false, true,  false},
+    {"PlotUnwarpOpF",           "PlotUnwarpOpF",                   15,  0,     Hidden,    Curves, "Button1",  "Close",  true,  false, false},
+    {"PlotEstimatedConfigsOpF", "Estimated Configs Plot Options",  11,  1,     Hidden,    Curves, "Button1",  "Cancel", true,  false, false},
+    {"PlotEstimImageOpF",       "Estimate images options",         15,  0,     Hidden,    Curves, "Button1",  "Close",  true,  false, false},
+    {"ShapeVariationOpF",       "Shape variation options",         16,  1,     Shown,     None,   "ColorBtn", "Cancel", true,  false, true},
 };
 // clang-format on
 
@@ -83,7 +84,7 @@ QString Text(const char* s) { return QString::fromLatin1(s); }
 
 const TPlotOptionsMember& PlotOptionsMember(TPlotOptionsKind kind)
 {
-    static_assert(std::size(kMembers) == static_cast<std::size_t>(TPlotOptionsKind::EstimImage) + 1);
+    static_assert(std::size(kMembers) == static_cast<std::size_t>(kPlotOptionsKindCount));
     return kMembers[static_cast<int>(kind)];
 }
 
@@ -196,6 +197,26 @@ void TPlotOptionsDialog::buildControls()
         lineGrid->setColumnStretch(2, 1);
     }
 
+    // The shape variation window's ends and animation.
+    QGroupBox* variationGroup = nullptr;
+    if (FMember.variation) {
+        FEndSds = new QLineEdit(this);
+        FEndSds->setObjectName(QStringLiteral("EndSdsEdit"));
+        FEndSds->setToolTip(QStringLiteral("Standard deviations at the ends of a component: its images, shapes and "
+                                           "animation"));
+        FEndSds->setMaximumWidth(FEndSds->fontMetrics().horizontalAdvance(QStringLiteral("000000.00")) + 12);
+        FFrames = spin("FramesSpin", TShapeVariationOptions::MinFrames, TShapeVariationOptions::MaxFrames, 3,
+            "Frames of the animation along a component (odd: the middle one is the consensus)");
+        FFrames->setSingleStep(2);
+        variationGroup = new QGroupBox(QStringLiteral("Shape variation:"), this);
+        auto* grid = new QGridLayout(variationGroup);
+        grid->addWidget(label("Ends (SD)", FEndSds), 0, 0);
+        grid->addWidget(FEndSds, 0, 1, Qt::AlignLeft);
+        grid->addWidget(label("Frames", FFrames), 1, 0);
+        grid->addWidget(FFrames, 1, 1, Qt::AlignLeft);
+        grid->setColumnStretch(2, 1);
+    }
+
     auto* apply = new QPushButton(QStringLiteral("Apply"), this);
     apply->setObjectName(QStringLiteral("Apply"));
     apply->setToolTip(QStringLiteral("Save the changes to the plot"));
@@ -233,6 +254,8 @@ void TPlotOptionsDialog::buildControls()
     groups->setRowStretch(1, 1);
     if (lineGroup)
         groups->addWidget(lineGroup, 3, 0, 1, 2);
+    if (variationGroup)
+        groups->addWidget(variationGroup, 4, 0, 1, 2);
     auto* column = new QVBoxLayout(this);
     column->addLayout(groups);
     column->addSpacing(4);
@@ -311,6 +334,10 @@ void TPlotOptionsDialog::FillControls()
     }
     if (auto* c = dynamic_cast<TOptionsConsen*>(o); c && FMaxArrow)
         FMaxArrow->setText(ToQString(FormatFixed(c->MaxArrowProp, 5, 2, decimalChar())));
+    if (auto* v = dynamic_cast<TShapeVariationOptions*>(o); v && FEndSds) {
+        FEndSds->setText(ToQString(FormatGeneral(v->EndSds, decimalChar())));
+        FFrames->setValue(v->Frames);
+    }
     for (int slot = 0; slot < SlotCount; ++slot)
         showPendingColor(static_cast<TColorSlot>(slot));
 }
@@ -325,6 +352,24 @@ bool TPlotOptionsDialog::ApplyChanges()
         maxArrow = ParseFloat(FromQString(text.trimmed()), decimalChar());
         if (!maxArrow) {
             const std::string message = NotAFloatText(FromQString(text));
+            if (FLink.errorMessage)
+                FLink.errorMessage(message);
+            else
+                TWidgetUserInterface().ErrorMessage(message);
+            return false;
+        }
+    }
+
+    // So are the ends and frames of the shape variation window.
+    std::optional<double> endSds;
+    if (FEndSds) {
+        const QString text = FEndSds->text();
+        endSds = ParseFloat(FromQString(text.trimmed()), decimalChar());
+        std::string message
+            = endSds ? TShapeVariationOptions::CheckEndSds(*endSds, decimalChar()) : NotAFloatText(FromQString(text));
+        if (message.empty())
+            message = TShapeVariationOptions::CheckFrames(FFrames->takeValue());
+        if (!message.empty()) {
             if (FLink.errorMessage)
                 FLink.errorMessage(message);
             else
@@ -360,6 +405,11 @@ bool TPlotOptionsDialog::ApplyChanges()
     if (auto* c = dynamic_cast<TOptionsConsen*>(o); c && maxArrow) {
         c->MaxArrowProp = *maxArrow;
         FMaxArrow->setText(ToQString(FormatFixed(c->MaxArrowProp, 5, 2, decimalChar())));
+    }
+
+    if (auto* v = dynamic_cast<TShapeVariationOptions*>(o); v && endSds) {
+        v->EndSds = *endSds;
+        v->Frames = FFrames->takeValue();
     }
 
     if (FLink.redraw)

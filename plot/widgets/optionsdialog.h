@@ -57,6 +57,9 @@ struct TPlotOptionsMember {
     const char* dismiss; // "Cancel" or "Close"
     bool writesPlacement;
     bool hidesOnClose; // only hidden when closed, else released
+    // The shape variation window's group: the ends in standard deviations
+    // and the frames of the animation.
+    bool variation;
 };
 
 const TPlotOptionsMember& PlotOptionsMember(TPlotOptionsKind kind);
@@ -117,6 +120,8 @@ private:
     TSpinEdit* FWidth = nullptr;
     QComboBox* FStyle = nullptr;
     QLineEdit* FMaxArrow = nullptr;
+    QLineEdit* FEndSds = nullptr;
+    TSpinEdit* FFrames = nullptr;
 };
 
 // One type per window, as the option sets have.
@@ -133,5 +138,6 @@ using TPlotAveOpF = TPlotOptionsDialogOf<TPlotOptionsKind::Average>;
 using TPlotUnwarpOpF = TPlotOptionsDialogOf<TPlotOptionsKind::Unwarp>;
 using TPlotEstimatedConfigsOpF = TPlotOptionsDialogOf<TPlotOptionsKind::EstimatedConfigs>;
 using TPlotEstimImageOpF = TPlotOptionsDialogOf<TPlotOptionsKind::EstimImage>;
+using TShapeVariationOpF = TPlotOptionsDialogOf<TPlotOptionsKind::ShapeVariation>;
 
 } // namespace vek

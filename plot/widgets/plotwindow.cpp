@@ -44,6 +44,8 @@ TPlotOptionsDialog* makeOptionsDialog(TPlotOptionsKind kind, TPlotOptionsLink li
         return new TPlotUnwarpOpF(std::move(link), parent);
     case TPlotOptionsKind::EstimatedConfigs:
         return new TPlotEstimatedConfigsOpF(std::move(link), parent);
+    case TPlotOptionsKind::ShapeVariation:
+        return new TShapeVariationOpF(std::move(link), parent);
     case TPlotOptionsKind::EstimImage:
         break;
     }
@@ -91,6 +93,7 @@ TPlotWindow::TPlotWindow(const TPlotWindowSpec& spec, TPlotWindowEnv env, QWidge
         connect(FCloseButton, &QPushButton::clicked, this, &QWidget::close);
     }
     column->addWidget(FPanel);
+    FColumn = column;
     setCentralWidget(central);
 
     auto* help = new QAction(this);
@@ -103,6 +106,11 @@ TPlotWindow::TPlotWindow(const TPlotWindowSpec& spec, TPlotWindowEnv env, QWidge
 }
 
 TPlotWindow::~TPlotWindow() = default;
+
+void TPlotWindow::addBelowView(QWidget* widget, int stretch)
+{
+    FColumn->insertWidget(FColumn->indexOf(FPanel), widget, stretch);
+}
 
 TOptions* TPlotWindow::options() const { return FEnv.core.editPlotOptions(FSpec.options); }
 

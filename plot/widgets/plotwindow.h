@@ -17,6 +17,7 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace vek {
 
@@ -154,6 +155,8 @@ protected:
     TOptions* options() const;
     // The caption by the workspace's mode; Targets mode keeps the window's own.
     void setCaptionByMode(const char* consensus, const char* target);
+    // A widget of the window's own between the view and the control panel.
+    void addBelowView(QWidget* widget, int stretch = 0);
     // Builds the menu bar from a table.
     void buildMenus(const std::vector<TPlotMenu>& menus);
     // A message in the program's error box, once control is back in the
@@ -177,6 +180,7 @@ private:
     TPlotWindowEnv FEnv;
     TImageView* FView = nullptr;
     QWidget* FPanel = nullptr;
+    QVBoxLayout* FColumn = nullptr;
     QLabel* FSpinnerLabel = nullptr;
     TSpinEdit* FSpinner = nullptr;
     QPushButton* FCloseButton = nullptr;

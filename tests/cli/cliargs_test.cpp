@@ -37,6 +37,7 @@ TEST(CliArgs, SoundArgumentLists)
         {{"targets", "d.vek", "--out", "o", "t.vek"}, TKind::Run, "targets", {"d.vek", "t.vek"}},
         {{"--", "info", "-d.vek"}, TKind::Run, "info", {"-d.vek"}},
         {{"-q", "info", "--", "-d.vek"}, TKind::Run, "info", {"-d.vek"}},
+        {{"pca", "d.vek", "-o", "out"}, TKind::Run, "pca", {"d.vek"}},
         {{"--help"}, TKind::Help, "", {}},
         {{"-q", "-h", "--bogus"}, TKind::Help, "", {}}, // what follows is not read
         {{"info", "--version"}, TKind::Version, "", {}},
@@ -89,6 +90,43 @@ TEST(CliArgs, EveryOptionTakesItsValue)
     EXPECT_FALSE(defaults.sd || defaults.coverage || defaults.coveredAverage);
     EXPECT_EQ(defaults.plotWidth, 800);
     EXPECT_EQ(defaults.plotHeight, 600);
+}
+
+TEST(CliArgs, ThePcaOptions)
+{
+    const TCliOptions o = ParseCliArgs(
+        {"pca", "d.vek", "--pcs", "5", "--pc-range", "1.5", "--frames", "9", "--groups", "g.csv", "-o", "o"})
+                              .options;
+    EXPECT_EQ(o.pcs, 5);
+    EXPECT_EQ(o.pcRange, 1.5);
+    EXPECT_EQ(o.frames, 9);
+    EXPECT_EQ(o.groups, "g.csv");
+    const TCliOptions defaults = ParseCliArgs({"pca", "d.vek", "-o", "o"}).options;
+    EXPECT_EQ(defaults.pcs, 3);
+    EXPECT_EQ(defaults.pcRange, 2.0);
+    EXPECT_EQ(defaults.frames, 21);
+    EXPECT_EQ(defaults.groups, "");
+
+    const std::string forPca = "--pcs, --pc-range, --frames and --groups are for pca";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> errors = {
+        {{"pca", "d.vek", "-o", "o", "--pcs", "0"}, "--pcs takes a number of components from 1"},
+        {{"pca", "d.vek", "-o", "o", "--frames", "20"}, "--frames takes an odd number from 3 to 199"},
+        {{"pca", "d.vek", "-o", "o", "--frames", "1"}, "--frames takes an odd number from 3 to 199"},
+        {{"pca", "d.vek", "-o", "o", "--pc-range", "0"},
+            "--pc-range takes a number of standard deviations from 0.1 to 3"},
+        {{"pca", "d.vek", "-o", "o", "--pc-range", "1,5"},
+            "--pc-range takes a number of standard deviations from 0.1 to 3"},
+        {{"pca", "d.vek", "-o", "o", "--groups"}, "--groups takes a value"},
+        {{"pca", "d.vek"}, "pca needs an output folder (-o DIR)"},
+        {{"pca", "d.vek", "t.vek", "-o", "o"}, "pca takes one landmark file"},
+        {{"--pcs", "2", "consensus", "d.vek", "-o", "o"}, forPca},
+        {{"--groups", "g.csv", "info", "d.vek"}, forPca},
+    };
+    for (const auto& [args, error] : errors) {
+        const TCliArgs a = ParseCliArgs(args);
+        EXPECT_EQ(a.kind, TKind::UsageError) << ::testing::PrintToString(args);
+        EXPECT_EQ(a.error, error) << ::testing::PrintToString(args);
+    }
 }
 
 TEST(CliArgs, UsageErrors)

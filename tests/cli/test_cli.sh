@@ -341,6 +341,46 @@ case_check_no_data() {
     check "check of data that do not load exits 1 and writes no table" '[ "$rc" = 1 ] && [ ! -e "$tmp/chk/check.csv" ] && [ -s "$tmp/chk/report.txt" ]'
 }
 
+# The shape variation: its files, their headers and rows, the GIF's frames.
+# The frames of a GIF: one graphic control extension each.
+gif_frames() { LC_ALL=C grep -oa $'\x21\xf9\x04' "$1" | wc -l; }
+
+case_pca() {
+    printf 'ID,Group\nF01,north\nF02,north\nF03,south\n4,south\n' >"$tmp/groups.csv"
+    rc=$(run pca "$examples/study.vek" -o "$tmp/pca" --pcs 2 --frames 5 --groups "$tmp/groups.csv")
+    check "pca exits 0" '[ "$rc" = 0 ]'
+    check "pca writes what consensus writes" '[ -s "$tmp/pca/consensus.vek" ] && [ -s "$tmp/pca/aligned.qmx" ] && [ -s "$tmp/pca/average.png" ] && [ -s "$tmp/pca/unw12.PNG" ]'
+    check "pca-variance.csv: header and one row per component" '[ "$(head -n 1 "$tmp/pca/pca-variance.csv" | tr -d "\r")" = "Component,Eigenvalue,Percent,Cumulative" ] && [ "$(wc -l <"$tmp/pca/pca-variance.csv")" = 12 ]'
+    check "pca-scores.csv: header, groups and one row per specimen" '[ "$(head -n 1 "$tmp/pca/pca-scores.csv" | tr -d "\r")" = "Number,ID,Group,PC1,PC2,PC3,PC4,PC5,PC6,PC7,PC8,PC9,PC10,PC11" ] && [ "$(wc -l <"$tmp/pca/pca-scores.csv")" = 13 ] && grep -q "^4,F04,south," "$tmp/pca/pca-scores.csv" && grep -q "^12,F12,(none)," "$tmp/pca/pca-scores.csv"'
+    check "pca-shapes.vek: the ends of the components asked for" '[ "$(grep -c "^ID=PC" "$tmp/pca/pca-shapes.vek")" = 4 ] && grep -qx "ID=PC2-plus" "$tmp/pca/pca-shapes.vek" && "$cli" -q info "$tmp/pca/pca-shapes.vek"'
+    check "the images at the ends and the morphs" '[ "$(png_size "$tmp/pca/pc1-minus.png")" = "$(png_size "$tmp/pca/average.png")" ] && [ -s "$tmp/pca/pc2-plus.png" ] && [ ! -e "$tmp/pca/pc3-plus.png" ] && [ "$(gif_frames "$tmp/pca/pc1-morph.gif")" = 5 ]'
+    check "the groups' images" '[ -s "$tmp/pca/average-north.png" ] && [ -s "$tmp/pca/mean-south.png" ] && [ -s "$tmp/pca/average-_none_.png" ]'
+    check "the report's section" 'grep -qx "..... Shape variation ....." "$tmp/pca/report.txt" && grep -qx "Number of components: 11" "$tmp/out" && grep -q "^Percent of variance: PC1 [0-9.]*, PC2 [0-9.]*, PC3 [0-9.]*, PC4 [0-9.]*, PC5 [0-9.]*$" "$tmp/out" && grep -qx "Saved: $tmp/pca/pc2-morph.gif" "$tmp/out"'
+}
+
+case_pca_threads() {
+    rc=$(run -q --threads 1 pca "$examples/study.vek" -o "$tmp/one" --pcs 1 --frames 3)
+    rc=$(run -q --threads 2 pca "$examples/study.vek" -o "$tmp/two" --pcs 1 --frames 3)
+    check "pca's files do not depend on the threads" 'for f in pca-scores.csv pca-variance.csv pca-shapes.vek pc1-minus.png pc1-plus.png pc1-morph.gif; do cmp -s "$tmp/one/$f" "$tmp/two/$f" || exit 1; done'
+}
+
+case_pca_no_images() {
+    rc=$(run -q --no-images pca "$examples/study.vek" -o "$tmp/pn")
+    check "--no-images stops after the tables and shapes" '[ "$rc" = 0 ] && [ -s "$tmp/pn/pca-scores.csv" ] && [ -s "$tmp/pn/pca-shapes.vek" ] && [ "$(grep -c "^ID=PC" "$tmp/pn/pca-shapes.vek")" = 6 ] && [ ! -e "$tmp/pn/pc1-minus.png" ] && [ ! -e "$tmp/pn/average.png" ]'
+}
+
+case_pca_errors() {
+    printf 'ID,Group\nF01,a\nF99,b\n' >"$tmp/bad.csv"
+    rc=$(run -q --no-images pca "$examples/study.vek" -o "$tmp/pe" --groups "$tmp/bad.csv")
+    check "a groups file naming an unknown ID exits 1 naming its line, and writes no table" '[ "$rc" = 1 ] && grep -q "^Error in groups file, line 3:" "$tmp/err" && [ ! -e "$tmp/pe/pca-scores.csv" ]'
+    plain
+    # every specimen the first one: no variation
+    first=$(awk '/^LM=/ { n++ } n == 1' "$tmp/plain.vek")
+    for _ in 1 2 3; do printf '%s\n' "$first"; done >"$tmp/same.vek"
+    rc=$(run -q pca "$tmp/same.vek" -o "$tmp/ps")
+    check "identical specimens: a message and no files" '[ "$rc" = 1 ] && grep -qx "All specimens have the same shape: there is no variation to analyse." "$tmp/err" && [ ! -e "$tmp/ps/pca-scores.csv" ] && [ ! -e "$tmp/ps/pca-variance.csv" ]'
+}
+
 # An interrupt in the middle of the unwarping: the run stops at the next band
 # of rows, every file written so far is complete, none is half-written, the
 # report says so, exit status 1. Twelve photographs of 4000 x 3000 (one noise

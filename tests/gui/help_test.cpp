@@ -44,6 +44,7 @@ private slots:
         QTest::newRow("report window") << 503 << "qrc:/help/report.html";
         QTest::newRow("consensus plot") << 12 << "qrc:/help/plots.html#consensus";
         QTest::newRow("image windows") << 14 << "qrc:/help/plots.html#images";
+        QTest::newRow("shape variation") << 16 << "qrc:/help/plots.html#shapevariation";
         QTest::newRow("unknown") << 4711 << "qrc:/help/index.html";
     }
 

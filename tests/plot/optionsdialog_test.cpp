@@ -31,6 +31,8 @@ struct TWindowStub {
     {
         if (kind == TPlotOptionsKind::Consensus)
             options = std::make_unique<TOptionsConsen>(ini, "PlotConsensusOp", decimal);
+        else if (kind == TPlotOptionsKind::ShapeVariation)
+            options = std::make_unique<TShapeVariationOptions>(ini, "PlotShapeVariationOp", decimal);
         else
             options = std::make_unique<TOptions>(ini, "PlotSpecimensOp", decimal);
     }
@@ -146,6 +148,7 @@ private slots:
         row("unwarped",          K::Unwarp,           "PlotUnwarpOpF",           "PlotUnwarpOpF",                  15, 0, "hidden", "Curves:", "Close",  true,  false);
         row("estimated configs", K::EstimatedConfigs, "PlotEstimatedConfigsOpF", "Estimated Configs Plot Options", 11, 1, "hidden", "Curves:", "Cancel", true,  false);
         row("estimated images",  K::EstimImage,       "PlotEstimImageOpF",       "Estimate images options",        15, 0, "hidden", "Curves:", "Close",  true,  false);
+        row("shape variation",   K::ShapeVariation,   "ShapeVariationOpF",       "Shape variation options",        16, 1, "shown",  "",        "Cancel", true,  false);
         // clang-format on
     }
 
@@ -235,6 +238,51 @@ private slots:
             QVERIFY(!d->isVisible());
             delete d.data();
         }
+    }
+
+    // The shape variation dialog's ends and frames: stored on Apply when
+    // both are fit, else refused with the message and nothing stored.
+    void shapeVariationEndsAndFrames()
+    {
+        TWindowStub w(TPlotOptionsKind::ShapeVariation);
+        auto& o = dynamic_cast<TShapeVariationOptions&>(*w.options);
+        QPointer<TPlotOptionsDialog> d = Open(w);
+        auto* ends = Child<QLineEdit>(d, "EndSdsEdit");
+        auto* frames = Child<TSpinEdit>(d, "FramesSpin");
+        QCOMPARE(ends->text(), QStringLiteral("2"));
+        QCOMPARE(frames->value(), 21);
+        struct Case {
+            const char* ends;
+            const char* frames;
+            const char* error; // empty: stored
+        };
+        const Case cases[] = {
+            {"1.5", "31", ""},
+            {"5", "21", "The ends must lie from 0.1 to 3 standard deviations."},
+            {"x", "21", "'x' is not a valid floating point value"},
+            {"1", "20", "The number of frames must be odd, from 3 to 199."},
+        };
+        for (const Case& c : cases) {
+            w.errors.clear();
+            const double endsBefore = o.EndSds;
+            Type(ends, QString::fromLatin1(c.ends));
+            Type(frames, QString::fromLatin1(c.frames));
+            Click(d, "Apply");
+            if (*c.error) {
+                QCOMPARE(w.errors, std::vector<std::string>({c.error}));
+                QCOMPARE(o.EndSds, endsBefore);
+            } else {
+                QVERIFY(w.errors.empty());
+                QCOMPARE(o.EndSds, 1.5);
+                QCOMPARE(o.Frames, 31);
+            }
+        }
+        // what the settings file keeps, and reads back
+        o.Save(w.ini, '.');
+        const TShapeVariationOptions back(w.ini, "PlotShapeVariationOp", '.');
+        QCOMPARE(back.EndSds, 1.5);
+        QCOMPARE(back.Frames, 31);
+        Release(d);
     }
 
     // The consensus dialog: width and style, label size, "Max length".
